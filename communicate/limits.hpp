@@ -1,0 +1,20 @@
+// Fixed sizes of the messaging module. Every table and buffer of the module is sized
+// from these, once, when the program is built.
+#pragma once
+
+#include <cstddef>
+
+namespace communicate {
+
+inline constexpr int max_reals = 10000;     // reals in r8_frm_p, r8_frm_c and every caller's store
+inline constexpr int max_entries = 50;      // entries of the process table
+inline constexpr int task_slots = 33;       // task identifiers per entry, indexed 0..32
+inline constexpr int max_hosts = 32;        // hosts the spawner can hold
+inline constexpr int max_jobs = 200;        // jobs the work queue can track in one call
+
+inline constexpr std::size_t name_width = 30;      // program and host names
+inline constexpr std::size_t tid_text_width = 10;  // cmytid
+inline constexpr std::size_t env_width = 70;       // an environment variable's name, a directory
+inline constexpr std::size_t path_width = 100;     // a full path, a system error text
+
+}  // namespace communicate

@@ -1,0 +1,111 @@
+// Numbered units and the two line layouts in which every line of the system is written.
+//
+//   unit 0  standard error      connected from the start
+//   unit 5  standard input      connected from the start
+//   unit 6  standard output     connected from the start, each line written when complete
+//   other   connected by open_unit() on a named file, or at its first write to the
+//           default file "fort.N" in the working directory
+//
+// A unit on a regular file is written in blocks and is complete once it is closed,
+// by close_unit() or by stop().
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+inline constexpr int stderr_unit = 0;
+inline constexpr int stdin_unit = 5;
+inline constexpr int stdout_unit = 6;
+
+// ---- free-format lines ------------------------------------------------------------
+
+// One item of a free-format output statement: a text, a 32-bit integer or a 64-bit real.
+// Only these three convert, so an item's kind is always the one the caller meant.
+class free_item {
+ public:
+  enum class kind { text, integer, real };
+  free_item(std::string_view t) : kind_(kind::text), text_(t) {}
+  free_item(const char* t) : kind_(kind::text), text_(t) {}
+  free_item(const std::string& t) : kind_(kind::text), text_(t) {}
+  free_item(std::int32_t i) : kind_(kind::integer), integer_(i) {}
+  free_item(double r) : kind_(kind::real), real_(r) {}
+  template <class T>
+  free_item(T) = delete;  // no silent narrowing of other number types
+
+  kind what() const { return kind_; }
+  std::string_view text() const { return text_; }
+  std::int32_t integer() const { return integer_; }
+  double real() const { return real_; }
+
+ private:
+  kind kind_;
+  std::string_view text_{};
+  std::int32_t integer_ = 0;
+  double real_ = 0.0;
+};
+
+// The lines of one free-format output statement, each ending in '\n'.
+std::string free_format(std::span<const free_item> items);
+inline std::string free_format(std::initializer_list<free_item> items) {
+  return free_format(std::span<const free_item>(items.begin(), items.size()));
+}
+
+// Writes one free-format output statement to a unit.
+void write_free(int unit, std::span<const free_item> items);
+inline void write_free(int unit, std::initializer_list<free_item> items) {
+  write_free(unit, std::span<const free_item>(items.begin(), items.size()));
+}
+
+// ---- formatted lines --------------------------------------------------------------
+
+// One field of a formatted line. Build them with the edit functions below.
+struct field {
+  enum class kind { text, blanks, integer, fixed, scientific };
+  kind what;
+  int width = 0;
+  int decimals = 0;
+  std::string_view text{};
+  std::int32_t integer = 0;
+  double real = 0.0;
+};
+
+namespace edit {
+inline field text(std::string_view t) { return {field::kind::text, 0, 0, t}; }
+inline field blanks(int n) { return {field::kind::blanks, n}; }                         // nX
+inline field integer(int w, std::int32_t v) { return {field::kind::integer, w, 0, {}, v}; }  // Iw
+inline field fixed(int w, int d, double v) { return {field::kind::fixed, w, d, {}, 0, v}; }  // Fw.d
+inline field scientific(int w, int d, double v) {                                       // 1PEw.d
+  return {field::kind::scientific, w, d, {}, 0, v};
+}
+}  // namespace edit
+
+// The formatted line, without its '\n'.
+std::string formatted(std::span<const field> fields);
+inline std::string formatted(std::initializer_list<field> fields) {
+  return formatted(std::span<const field>(fields.begin(), fields.size()));
+}
+
+void write_formatted(int unit, std::span<const field> fields);
+inline void write_formatted(int unit, std::initializer_list<field> fields) {
+  write_formatted(unit, std::span<const field>(fields.begin(), fields.size()));
+}
+
+// ---- units ------------------------------------------------------------------------
+
+// Connects a unit to a named file (created when missing, written from its start),
+// closing whatever the unit was connected to. Returns 0, or the system's error number.
+int open_unit(int unit, std::string_view path);
+
+// Closes a unit, completing its file. Closing a unit that is not connected does nothing.
+void close_unit(int unit);
+
+// Closes every connected unit and ends the process with the given status: 0 for a normal
+// end, non-zero for a stop caused by an error. Writes no text of its own.
+[[noreturn]] void stop(int status);
+
+}  // namespace textio
