@@ -17,4 +17,8 @@ inline constexpr std::size_t tid_text_width = 10;  // cmytid
 inline constexpr std::size_t env_width = 70;       // an environment variable's name, a directory
 inline constexpr std::size_t path_width = 100;     // a full path, a system error text
 
+// Units the module writes to besides standard output (textio::stdout_unit).
+inline constexpr int log_unit = 1;         // the log: a worker's log file, the master's fort.1
+inline constexpr int dir_error_unit = 99;  // a worker's log-directory failures, never opened
+
 }  // namespace communicate

@@ -11,7 +11,9 @@
 //
 // A count larger than the room behind it is refused: one line naming the operation and
 // the count, then the process stops with a non-zero status. Nothing is written past a
-// buffer.
+// buffer. Task lists and data messages are read by workers, so their refusal goes to the
+// log (unit 1); result messages are read by the master, whose refusal goes to standard
+// output (unit 6) beside its other fatal lines.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,8 @@
+// Flushes every buffered standard output stream of the process at once.
+#pragma once
+
+namespace communicate {
+
+void fbuff();
+
+}  // namespace communicate

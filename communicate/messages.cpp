@@ -1,0 +1,123 @@
+// The five messages, each built and read here and nowhere else.
+#include "communicate/messages.hpp"
+
+#include <pvm3.h>
+
+#include <string>
+#include <type_traits>
+
+#include "communicate/hostutil/fbuff.hpp"
+#include "textio/textio.hpp"
+
+namespace communicate::wire {
+
+// PVM's integer items are C ints; the module's are 32-bit.
+static_assert(std::is_same_v<int, std::int32_t>);
+
+namespace {
+
+// Task lists and data messages are read by workers, whose log is unit 1; results are
+// read by the master, whose complaints go to standard output with its other fatal lines.
+constexpr int worker_refusal_unit = log_unit;
+constexpr int master_refusal_unit = textio::stdout_unit;
+
+void start_buffer() { info = pvm_initsend(PvmDataDefault); }
+
+void pack_integer(std::int32_t value) { info = pvm_pkint(&value, 1, 1); }
+
+// The count travels first, as one integer item, then the elements in one call.
+void pack_counted(std::span<const double> reals) {
+  pack_integer(static_cast<std::int32_t>(reals.size()));
+  // pvm_pkdouble only reads through its pointer.
+  info = pvm_pkdouble(const_cast<double*>(reals.data()), static_cast<int>(reals.size()), 1);
+}
+
+std::int32_t unpack_integer() {
+  std::int32_t value = 0;
+  info = pvm_upkint(&value, 1, 1);
+  return value;
+}
+
+// A count that does not fit the room behind it would have the unpacking write past the
+// receiver's list or buffer: the message is refused and the process ends.
+void refuse_count_beyond_room(int unit, std::string_view operation, std::int64_t count,
+                              std::int64_t first, std::size_t room) {
+  if (count >= 0 && first >= 0 && first + count <= static_cast<std::int64_t>(room)) return;
+  const std::string line = "ERROR " + std::string(operation) + ": received count out of range, count=";
+  textio::write_free(unit, {line, static_cast<std::int32_t>(count)});
+  fbuff();
+  textio::stop(1);
+}
+
+}  // namespace
+
+void build_task_list(std::span<const std::int32_t> tids) {
+  start_buffer();
+  pack_integer(static_cast<std::int32_t>(tids.size()));
+  info = pvm_pkint(const_cast<std::int32_t*>(tids.data()), static_cast<int>(tids.size()), 1);
+}
+
+void build_data(std::int32_t flag, std::span<const double> reals) {
+  start_buffer();
+  pack_integer(flag);
+  if (flag != 0) pack_counted(reals);
+}
+
+void build_result(std::int32_t sender, std::span<const double> reals) {
+  start_buffer();
+  pack_integer(sender);
+  pack_counted(reals);
+}
+
+void build_flag(std::int32_t value) {
+  start_buffer();
+  pack_integer(value);
+}
+
+void build_identity(std::int32_t sender) {
+  start_buffer();
+  pack_integer(sender);
+}
+
+void send_to(std::int32_t tid, std::int32_t msgtype) { info = pvm_send(tid, msgtype); }
+
+void multicast_to(std::span<const std::int32_t> tids, std::int32_t msgtype) {
+  // pvm_mcast only reads the list.
+  info = pvm_mcast(const_cast<std::int32_t*>(tids.data()), static_cast<int>(tids.size()), msgtype);
+}
+
+void receive_from(std::int32_t tid, std::int32_t msgtype) { info = pvm_recv(tid, msgtype); }
+
+std::int32_t read_task_list(tid_list& list, std::string_view operation) {
+  const std::int32_t count = unpack_integer();
+  refuse_count_beyond_room(worker_refusal_unit, operation, count, 0, list.size());
+  info = pvm_upkint(list.data(), count, 1);
+  return count;
+}
+
+std::int32_t read_data(std::int32_t& count, std::span<double> into, std::string_view operation) {
+  const std::int32_t flag = unpack_integer();
+  if (flag == 0) return flag;  // the stop notice: nothing follows the flag
+  const std::int32_t received = unpack_integer();
+  refuse_count_beyond_room(worker_refusal_unit, operation, received, 0, into.size());
+  count = received;
+  info = pvm_upkdouble(into.data(), count, 1);
+  return flag;
+}
+
+std::int32_t read_result_sender() { return unpack_integer(); }
+
+void read_result_values(std::int32_t& count, std::span<double> into, std::int32_t slot,
+                        std::string_view operation) {
+  const std::int32_t received = unpack_integer();
+  refuse_count_beyond_room(master_refusal_unit, operation, received,
+                           std::int64_t{slot} * received, into.size());
+  count = received;
+  info = pvm_upkdouble(into.data() + std::int64_t{slot} * received, count, 1);
+}
+
+std::int32_t read_flag() { return unpack_integer(); }
+
+std::int32_t read_identity() { return unpack_integer(); }
+
+}  // namespace communicate::wire
