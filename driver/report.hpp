@@ -1,0 +1,29 @@
+// The generation report: every candidate of a generation with its fitness, on the report
+// file and on standard output, and the best candidate seen since the process started.
+#pragma once
+
+#include <cstdint>
+
+#include "communicate/state.hpp"
+
+namespace driver::report {
+
+inline constexpr int report_unit = 10;  // never opened by name, so its file is fort.10
+
+extern std::int32_t igen;  // generations reported so far; the first one shows as 0
+extern double fitmax;      // best fitness so far; -1.0 until a candidate beats it
+extern double te_fit;      // temperature index of the best candidate
+extern double na_fit;      // density index of the best candidate
+extern double fig;         // figure number of the best candidate
+extern communicate::real_buffer fitness;  // candidate k's fitness of the latest generation at [k - 1]
+
+// Reports one generation: candidate k's fitness and figure number are at places 2k - 1
+// and 2k of plistout, its indices at the same places of listin. Only a strictly greater
+// fitness (or one that is not a number) replaces the best. In generation maxgen the
+// closing block follows and the report file is closed. ipopsize is at most
+// max_population.
+void write_generation(std::int32_t maxgen, std::int32_t ipopsize,
+                      const communicate::real_buffer& listin,
+                      const communicate::real_buffer& plistout);
+
+}  // namespace driver::report

@@ -1,0 +1,27 @@
+#include "driver/subfort.hpp"
+
+#include "driver/limits.hpp"
+#include "driver/population.hpp"
+#include "driver/report.hpp"
+#include "driver/subq.hpp"
+#include "driver/tables.hpp"
+#include "driver/vectors.hpp"
+
+namespace driver {
+
+void subfort(std::int32_t maxgen, std::int32_t ipopsize, const communicate::real_buffer& listin,
+             communicate::real_buffer& plistout) {
+  // Tested on every call, not only the first: every store below is sized for it.
+  refuse_oversized_population(ipopsize);
+  if (tables::ionce == 0) {
+    tables::load_sequence_tables();
+    tables::ionce = 1;
+  }
+  vectors::validate_indices(ipopsize, listin);
+  vectors::assemble_vectors(ipopsize);
+  std::int32_t nout = 0;  // the report takes two results per candidate whatever the count
+  subq(maxgen, ipopsize, vector_width, nout, vectors::plistin, plistout);
+  report::write_generation(maxgen, ipopsize, listin, plistout);
+}
+
+}  // namespace driver
