@@ -1,0 +1,182 @@
+// The spawner writes every step to the log and flushes after each host and each start,
+// so that a start that fails, or hangs, can be traced host by host.
+#include "communicate/spawn.hpp"
+
+#include <pvm3.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+#include "communicate/hostutil/fbuff.hpp"
+#include "communicate/hostutil/getcompname.hpp"
+#include "communicate/process_table.hpp"
+#include "textio/textio.hpp"
+
+namespace communicate {
+
+namespace {
+
+// ---- the real virtual machine ------------------------------------------------------
+
+std::int32_t pvm_host_table(std::int32_t& nhost, std::int32_t& narch, std::span<host_record> room) {
+  pvmhostinfo* hostp = nullptr;
+  const std::int32_t status = pvm_config(&nhost, &narch, &hostp);
+  if (status < 0 || hostp == nullptr) return status;
+  const auto known = static_cast<std::size_t>(std::max(nhost, 0));
+  for (std::size_t i = 0; i < std::min(known, room.size()); ++i) {
+    room[i].dtid = hostp[i].hi_tid;
+    room[i].name = hostp[i].hi_name != nullptr ? hostp[i].hi_name : "";
+    room[i].arch = hostp[i].hi_arch != nullptr ? hostp[i].hi_arch : "";
+    room[i].speed = hostp[i].hi_speed;
+  }
+  return status;
+}
+
+// Names reach pvm_spawn as C strings; both fit a name field and its terminator.
+using c_name = std::array<char, name_width + 1>;
+
+c_name c_string(std::string_view text) {
+  c_name out{};
+  std::copy_n(text.begin(), std::min(text.size(), name_width), out.begin());
+  return out;
+}
+
+std::int32_t pvm_spawn_on_host(std::string_view program, std::string_view host, std::int32_t& tid) {
+  c_name task = c_string(program);
+  c_name where = c_string(host);
+  return pvm_spawn(task.data(), nullptr, PvmTaskHost, where.data(), 1, &tid);
+}
+
+spawn_platform& platform() {
+  static spawn_platform in_use = real_spawn_platform();
+  return in_use;
+}
+
+// ---- the spawner's tables, kept for the life of the process ------------------------
+
+host_list host;     // in the order of the virtual machine's configuration
+host_list arch;
+std::array<std::int32_t, max_hosts> speed{};
+std::array<std::int32_t, max_hosts> dtid{};
+host_list prmhost;  // the working list; prmhost[0] is the host of the next start
+tid_list tids{};    // start k (1-based) leaves its task identifier or error code in [k - 1]
+name_text mycomp;   // the master's own host
+name_text comp;     // the host under comparison
+
+// A condition the tables have no room for, or a machine that is not there: the run
+// cannot go on, and the user reads why on standard output.
+[[noreturn]] void refuse(std::initializer_list<textio::free_item> line) {
+  textio::write_free(textio::stdout_unit, line);
+  fbuff();
+  textio::stop(1);
+}
+
+void read_host_table(std::int32_t& nhost) {
+  std::int32_t narch = 0;
+  std::array<host_record, max_hosts> records{};
+  info = platform().config(nhost, narch, records);
+  if (info == PvmSysErr) refuse({"ERROR x_sp_c: no PVM virtual machine; start one: pvm or scripts/with-vm"});
+  if (info < 0) refuse({"ERROR x_sp_c: pvm_config failed, code=", info});
+  if (nhost < 0 || nhost > max_hosts) {
+    refuse({"ERROR x_sp_c: more hosts than the table holds (32), nhost=", nhost});
+  }
+  for (std::int32_t i = 1; i <= nhost; ++i) {
+    const host_record& record = records[static_cast<std::size_t>(i - 1)];
+    dtid[static_cast<std::size_t>(i - 1)] = record.dtid;
+    host[static_cast<std::size_t>(i - 1)] = record.name;
+    arch[static_cast<std::size_t>(i - 1)] = record.arch;
+    speed[static_cast<std::size_t>(i - 1)] = record.speed;
+    prmhost[static_cast<std::size_t>(i - 1)] = record.name;
+    textio::write_free(log_unit, {"nhost=", nhost, " host(", i, ")=", record.name.view()});
+    fbuff();
+  }
+}
+
+// The master's host goes first. Names are compared over the shorter of the two lengths,
+// so a short own name (or a blank one) takes the first host it begins.
+void put_own_host_first(std::int32_t nhost) {
+  const std::size_t len = mycomp.length();
+  for (std::int32_t i = 1; i <= nhost; ++i) {
+    comp = host[static_cast<std::size_t>(i - 1)];
+    const std::size_t lmin = std::min(comp.length(), len);
+    if (mycomp.view().substr(0, lmin) != comp.view().substr(0, lmin)) continue;
+    textio::write_free(log_unit, {"I am host(", i, ")=", comp.view()});
+    fbuff();
+    cmpshft(prmhost, i - 1, nhost);
+    return;
+  }
+}
+
+// A rotation by strt places, taken modulo the host count so a negative strt turns right.
+void rotate_by_start(std::int32_t strt, std::int32_t nhost) {
+  if (nhost <= 0) return;
+  cmpshft(prmhost, ((strt % nhost) + nhost) % nhost, nhost);
+}
+
+}  // namespace
+
+spawn_platform real_spawn_platform() {
+  return {pvm_host_table, pvm_spawn_on_host, [](std::int32_t tid) { return pvm_kill(tid); },
+          [] { return pvm_exit(); }};
+}
+
+spawn_platform set_spawn_platform(spawn_platform replacement) {
+  return std::exchange(platform(), std::move(replacement));
+}
+
+void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::int32_t shft) {
+  if (nproc < 0 || nproc > task_slots) {
+    refuse({"ERROR x_sp_c: nproc outside 0 to 33, nproc=", nproc});
+  }
+  const name_text program(exec);
+
+  getcompname(mycomp.data(), static_cast<std::int32_t>(name_width));
+  const auto len = static_cast<std::int32_t>(mycomp.length());
+  textio::write_free(log_unit, {"mycomp=", mycomp.view(), " len=", len});
+
+  std::int32_t nhost = 0;
+  read_host_table(nhost);
+  put_own_host_first(nhost);
+  rotate_by_start(strt, nhost);
+
+  std::int32_t numtot = 0;
+  for (std::int32_t i = 1; i <= nproc; ++i) {
+    textio::write_free(log_unit, {"prmhost(1)= ", prmhost[0].view()});
+    fbuff();
+    const std::int32_t numt =
+        platform().spawn_one(program.trimmed(), prmhost[0].trimmed(), tids[static_cast<std::size_t>(i - 1)]);
+    info = numt;
+    cmpshft(prmhost, shft, nhost);
+    numtot += numt;
+  }
+
+  if (numtot < nproc) {
+    textio::write_free(log_unit, {"trouble spawning ", program.view()});
+    textio::write_free(log_unit, {" Check tids for error code"});
+    fbuff();
+    shutdown(nproc, tids);
+  }
+  add2p_info(program.view(), numtot, tids);
+}
+
+void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp) {
+  if (ishft < 0) {
+    textio::write_free(log_unit, {"ERROR: x_sp_c ishft < 0"});
+    textio::stop(1);
+  }
+  // Only the first ncomp entries take part; the list has room for no more than its size.
+  const std::int32_t taking_part = std::clamp(ncomp, 0, static_cast<std::int32_t>(array.size()));
+  if (taking_part < 2) return;
+  // ishft passes of one place each come to ishft mod ncomp places.
+  std::rotate(array.begin(), array.begin() + ishft % taking_part, array.begin() + taking_part);
+}
+
+void shutdown(std::int32_t nproc, const tid_list& tids_to_kill) {
+  const std::int32_t slots = std::clamp(nproc, 0, task_slots);
+  for (std::int32_t k = 0; k < slots; ++k) info = platform().kill(tids_to_kill[static_cast<std::size_t>(k)]);
+  info = platform().leave();
+  textio::stop(1);
+}
+
+}  // namespace communicate

@@ -1,0 +1,20 @@
+// The work queue: one generation's jobs on the worker pool with dynamic load balancing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace communicate {
+
+// Runs jobs 1..ipsz on the tasks registered under `exec`. Job k sends the snd_c reals
+// of r8_frm_p from position (k-1)*snd_c+1; its result lands in r8_frm_c from position
+// (k-1)*M+1, M being the count of its result message (left in rcv_c). Every worker
+// holds one job at a time and gets the next one as soon as its result is in, so the
+// results come out in job order whatever order the workers finish in.
+//
+// A result from a worker that holds no job ends the process with "ERROR TRAP1: x_cdat_c
+// k=" (while jobs are still handed out) or "ERROR TRAP2: x_cdat_c who=" (while the last
+// results are collected) on standard output.
+void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz);
+
+}  // namespace communicate
