@@ -98,14 +98,23 @@ inline void write_formatted(int unit, std::initializer_list<field> fields) {
 // ---- units ------------------------------------------------------------------------
 
 // Connects a unit to a named file (created when missing, written from its start),
-// closing whatever the unit was connected to. Returns 0, or the system's error number.
+// closing whatever the unit was connected to. Returns 0, or the system's error number
+// (EINVAL for a negative unit and for 0, 5 and 6, which stay on the standard streams).
 int open_unit(int unit, std::string_view path);
 
-// Closes a unit, completing its file. Closing a unit that is not connected does nothing.
+// Closes a unit, completing its file: a file that was written is cut to what was
+// written; a file that was only opened is left as it was. Closing a unit that is not
+// connected, or a standard one, does nothing.
 void close_unit(int unit);
 
 // Closes every connected unit and ends the process with the given status: 0 for a normal
-// end, non-zero for a stop caused by an error. Writes no text of its own.
+// end, non-zero for a stop caused by an error. Writes no text of its own, except one line
+// on standard error for a file it could not complete, which turns a status of 0 into 1.
+// (A process that ends without it still has its files completed at exit.)
 [[noreturn]] void stop(int status);
+
+// A unit that cannot be written (a file that cannot be opened or written, unit 5, a
+// negative unit) ends the process with status 1 after one line on standard error naming
+// the file or unit and the cause.
 
 }  // namespace textio

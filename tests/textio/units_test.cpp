@@ -1,0 +1,256 @@
+// Units on real files in a private working directory, and the standard streams.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "textio/textio.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace edit = textio::edit;
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Each test runs in a fresh, empty working directory, where default files land.
+class Units : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "textio-units-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+
+  void TearDown() override {
+    for (int unit = 1; unit < 100; ++unit) textio::close_unit(unit);
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  fs::path previous_;
+};
+
+using UnitsDeathTest = Units;
+
+TEST_F(Units, EmptyStatementCreatesDefaultFileWithOneBlankLine) {
+  const mode_t mask = umask(022);
+  textio::write_free(10, {});
+  umask(mask);
+  textio::close_unit(10);
+  EXPECT_EQ(contents("fort.10"), " \n");
+  struct stat status {};
+  ASSERT_EQ(stat("fort.10", &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);  // 0666 less the mask
+}
+
+TEST_F(Units, DefaultFileIsCreatedWithPermissionsBeforeTheMask) {
+  const mode_t mask = umask(0);
+  textio::write_free(1, {"log"});
+  umask(mask);
+  textio::close_unit(1);
+  struct stat status {};
+  ASSERT_EQ(stat("fort.1", &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666u);
+}
+
+TEST_F(Units, LinesOfBothLayoutsFollowInOrder) {
+  textio::write_free(10, {"gen=", 0});
+  textio::write_formatted(10, {edit::integer(3, 1), edit::blanks(2), edit::fixed(7, 2, 2.5)});
+  textio::write_free(10, {"a", "b"});
+  textio::close_unit(10);
+  EXPECT_EQ(contents("fort.10"), " gen=" + std::string(11, ' ') + "0\n  1     2.50\n ab\n");
+}
+
+TEST_F(Units, UnitWrittenAfterCloseStartsItsFileAnew) {
+  textio::write_free(10, {"first report, longer than the second"});
+  textio::close_unit(10);
+  textio::write_free(10, {"x"});
+  textio::close_unit(10);
+  EXPECT_EQ(contents("fort.10"), " x\n");
+}
+
+TEST_F(Units, OlderLongerFileIsCutToWhatWasWritten) {
+  put("fort.11", std::string(1000, 'z') + "\n");
+  textio::write_free(11, {"short"});
+  textio::close_unit(11);
+  EXPECT_EQ(contents("fort.11"), " short\n");
+}
+
+TEST_F(Units, OpenedUnitWritesItsNamedFile) {
+  put("named.log", std::string(300, 'z'));
+  ASSERT_EQ(textio::open_unit(1, "named.log"), 0);
+  textio::write_free(1, {"spawned"});
+  textio::close_unit(1);
+  EXPECT_EQ(contents("named.log"), " spawned\n");
+  EXPECT_FALSE(fs::exists("fort.1"));
+}
+
+TEST_F(Units, OpeningCreatesAMissingFileAndLeavesAnUnwrittenOneAsItWas) {
+  ASSERT_EQ(textio::open_unit(20, "new.in"), 0);
+  textio::close_unit(20);
+  EXPECT_TRUE(fs::exists("new.in"));
+  EXPECT_EQ(contents("new.in"), "");
+
+  put("seq.in", "3\n1.0 2.0 3.0\n");
+  ASSERT_EQ(textio::open_unit(21, "seq.in"), 0);
+  textio::close_unit(21);
+  EXPECT_EQ(contents("seq.in"), "3\n1.0 2.0 3.0\n");
+}
+
+TEST_F(Units, OpeningAnotherFileCompletesTheFirst) {
+  ASSERT_EQ(textio::open_unit(1, "a.log"), 0);
+  textio::write_free(1, {"a"});
+  ASSERT_EQ(textio::open_unit(1, "b.log"), 0);
+  EXPECT_EQ(contents("a.log"), " a\n");
+  textio::write_free(1, {"b"});
+  textio::close_unit(1);
+  EXPECT_EQ(contents("b.log"), " b\n");
+}
+
+TEST_F(Units, FailedOpenReturnsTheSystemErrorAndLeavesTheUnitUnconnected) {
+  EXPECT_EQ(textio::open_unit(22, "no-such-directory/x.log"), ENOENT);
+  textio::write_free(22, {"y"});
+  textio::close_unit(22);
+  EXPECT_EQ(contents("fort.22"), " y\n");
+}
+
+TEST_F(Units, StandardAndNegativeUnitsCannotBeOpened) {
+  for (int unit : {textio::stderr_unit, textio::stdin_unit, textio::stdout_unit, -1}) {
+    EXPECT_EQ(textio::open_unit(unit, "x.log"), EINVAL) << "unit " << unit;
+  }
+  EXPECT_FALSE(fs::exists("x.log"));
+}
+
+TEST_F(Units, ClosingAnUnconnectedUnitDoesNothing) {
+  textio::close_unit(14);
+  textio::close_unit(textio::stdout_unit);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(UnitsDeathTest, StopCompletesEveryFileAndExitsWithTheStatus) {
+  for (int status : {0, 3}) {
+    put("fort.10", std::string(500, 'z'));
+    EXPECT_EXIT(
+        {
+          textio::write_free(10, {"report"});
+          textio::write_free(12, {7});
+          textio::stop(status);
+        },
+        testing::ExitedWithCode(status), "");
+    EXPECT_EQ(contents("fort.10"), " report\n");
+    EXPECT_EQ(contents("fort.12"), std::string(11, ' ') + "7\n");
+  }
+}
+
+TEST_F(UnitsDeathTest, ExitWithoutStopStillCompletesFiles) {
+  put("fort.15", std::string(500, 'z'));
+  EXPECT_EXIT(
+      {
+        textio::write_free(15, {"a"});
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(contents("fort.15"), " a\n");
+}
+
+TEST_F(UnitsDeathTest, UnopenableDefaultFileStopsWithOneLineNamingFileAndCause) {
+  fs::create_directory("fort.13");
+  EXPECT_EXIT(
+      {
+        textio::write_free(10, {"before"});
+        textio::write_free(13, {"a"});
+      },
+      testing::ExitedWithCode(1), "^cannot open file fort\\.13 for unit 13: Is a directory\n$");
+  EXPECT_EQ(contents("fort.10"), " before\n");
+}
+
+TEST_F(UnitsDeathTest, FileThatCannotBeCompletedStopsWithStatus1) {
+  EXPECT_EXIT(
+      {
+        ASSERT_EQ(textio::open_unit(30, "/dev/full"), 0);
+        textio::write_free(30, {"lost"});
+        textio::close_unit(30);
+      },
+      testing::ExitedWithCode(1), "cannot complete file /dev/full for unit 30: No space left on device");
+  // A normal end that could not complete a file is not a normal end.
+  EXPECT_EXIT(
+      {
+        ASSERT_EQ(textio::open_unit(30, "/dev/full"), 0);
+        textio::write_free(30, {"lost"});
+        textio::stop(0);
+      },
+      testing::ExitedWithCode(1), "cannot complete file /dev/full for unit 30");
+}
+
+TEST_F(UnitsDeathTest, StandardInputAndNegativeUnitsCannotBeWritten) {
+  EXPECT_EXIT(textio::write_free(textio::stdin_unit, {"a"}), testing::ExitedWithCode(1), "unit 5");
+  EXPECT_EXIT(textio::write_free(-2, {"a"}), testing::ExitedWithCode(1), "unit -2");
+}
+
+// A standard stream pointed at a file for the length of a test, so that what reached
+// the stream can be read back without flushing anything.
+class redirected_stream {
+ public:
+  redirected_stream(std::FILE* stream, const fs::path& file) : stream_(stream) {
+    std::fflush(stream_);
+    saved_ = dup(fileno(stream_));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, fileno(stream_));
+    ::close(fd);
+  }
+  ~redirected_stream() {
+    std::fflush(stream_);
+    dup2(saved_, fileno(stream_));
+    ::close(saved_);
+  }
+
+ private:
+  std::FILE* stream_;
+  int saved_;
+};
+
+TEST_F(Units, StandardOutputReceivesEachLineAtOnceAndInOrder) {
+  std::string after_first;
+  {
+    redirected_stream out(stdout, dir_ / "out.txt");
+    textio::write_free(textio::stdout_unit, {"first"});
+    after_first = contents(dir_ / "out.txt");
+    std::printf("printed directly\n");
+    textio::write_formatted(textio::stdout_unit, {edit::text("second")});
+  }
+  EXPECT_EQ(after_first, " first\n");
+  EXPECT_EQ(contents(dir_ / "out.txt"), " first\nprinted directly\nsecond\n");
+}
+
+TEST_F(Units, StandardErrorReceivesEachLineAtOnce) {
+  std::string after_line;
+  {
+    redirected_stream err(stderr, dir_ / "err.txt");
+    textio::write_free(textio::stderr_unit, {"warning", 2});
+    after_line = contents(dir_ / "err.txt");
+  }
+  EXPECT_EQ(after_line, " warning" + std::string(11, ' ') + "2\n");
+}
+
+}  // namespace
