@@ -6,14 +6,19 @@
  * exactly HOST1 ... HOSTN in that order. It then starts one copy of itself on every host,
  * named as PvmTaskHost, and each copy answers with the name its own system gives it
  * (gethostname), so a task that lands on the wrong host, or a host that is not the
- * machine it claims to be, shows up as a mismatch. Exit status 0 when everything agrees. */
+ * machine it claims to be, shows up as a mismatch. Exit status 0 when everything agrees.
+ *
+ * Started by another task (no arguments, a parent), it only answers that parent with its
+ * host's name, which makes it the worker of the spawning checks as well. */
 #define _POSIX_C_SOURCE 200809L  /* gethostname */
 #include <pvm3.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
-enum { name_size = 256, answer_tag = 7301, max_probe_hosts = 64 };
+#include "probe_answer.h"
+
+enum { name_size = probe_name_size, answer_tag = probe_answer_tag, max_probe_hosts = 64 };
 
 static int answer_parent(void) {
   char name[name_size] = "";
