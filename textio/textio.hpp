@@ -26,6 +26,8 @@ inline constexpr int stdout_unit = 6;
 
 // One item of a free-format output statement: a text, a 32-bit integer or a 64-bit real.
 // Only these three convert, so an item's kind is always the one the caller meant.
+// A text item views characters it does not own: they must live until the statement has
+// been written, as a temporary made in the call itself does.
 class free_item {
  public:
   enum class kind { text, integer, real };

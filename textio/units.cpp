@@ -182,7 +182,9 @@ void stop(int status) {
   const bool files_complete = close_file_units();
   // A stop on an error has already said why; a normal end that lost lines says so.
   const bool output_complete = std::fflush(stdout) == 0;
-  if (!output_complete && status == 0) report(std::string("cannot write standard output: ") + std::strerror(errno));
+  if (!output_complete && status == 0) {
+    report(std::string("cannot write standard output: ") + std::strerror(errno));
+  }
   if (status == 0 && !(files_complete && output_complete)) status = 1;
   std::exit(status);
 }

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         field_case{"smallest_subnormal", edit::scientific(14, 7, std::numeric_limits<double>::denorm_min()),
                    " 4.9406565-324"},
         field_case{"carry_raises_the_exponent", edit::scientific(14, 7, 9.999999999), " 1.0000000E+01"},
-        field_case{"carry_into_three_digit_exponent", edit::scientific(14, 7, 9.99999999e99), " 1.0000000+100"},
+        field_case{"carry_into_three_digit_exponent", edit::scientific(14, 7, 9.99999999e99),
+                   " 1.0000000+100"},
         // 9.99999995 is stored a little below itself, so no carry.
         field_case{"no_carry_below_the_half", edit::scientific(14, 7, 9.99999995), " 9.9999999E+00"},
         field_case{"too_narrow", edit::scientific(10, 7, 1.0), "**********"},

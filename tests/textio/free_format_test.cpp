@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     Reals, FreeFormat,
     testing::Values(
         free_case{"one", {1.0}, " " + real_one + "\n"},
-        free_case{"half_gets_a_zero_and_15_decimals", {0.5}, blanks(1 + 1) + "0.500000000000000" + blanks(5) + "\n"},
+        free_case{"half_gets_a_zero_and_15_decimals", {0.5},
+                  blanks(1 + 1) + "0.500000000000000" + blanks(5) + "\n"},
         free_case{"some_decimals", {123.456}, blanks(1 + 2) + "123.456000000000" + blanks(5) + "\n"},
         free_case{"two_thirds_rounded", {2.0 / 3.0}, blanks(1 + 1) + "0.666666666666667" + blanks(5) + "\n"},
         free_case{"negative_one", {-1.0}, blanks(1 + 1) + "-1.00000000000000" + blanks(5) + "\n"},
