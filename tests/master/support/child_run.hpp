@@ -1,0 +1,32 @@
+// Runs a piece of the master, or a whole program, in a child process in its own working
+// directory, with its standard output and standard error caught. The module keeps its
+// tables for the life of the process and stops the process on every fatal condition,
+// so each case gets a fresh process.
+//
+// A process that takes part in a virtual machine must not fork afterwards: the child
+// would share its connection to the daemon. Tests that fork children which enrol keep
+// the parent out of the machine until the children are done.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.hpp"
+
+namespace master_test {
+
+struct child_end {
+  int exit_status = -1;  // -1 when the child did not exit normally (a signal)
+  std::string out;       // everything the child wrote to standard output
+  std::string err;       // everything it wrote to standard error
+};
+
+// The child changes into dir, runs body and, when body returns, stops normally.
+child_end run_in_child(const scratch_dir& dir, const std::function<void()>& body);
+
+// The child changes into dir and executes the program with the given arguments.
+child_end run_program(const scratch_dir& dir, const std::string& program,
+                      const std::vector<std::string>& args = {});
+
+}  // namespace master_test

@@ -1,0 +1,29 @@
+// A private working directory for one case, removed with everything in it afterwards.
+// The units' default files (fort.1, fort.10) land in it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace master_test {
+
+class scratch_dir {
+ public:
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+
+  void write(std::string_view name, std::string_view text) const;
+  std::string read(std::string_view name) const;  // the whole file, byte for byte
+  bool holds(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace master_test
