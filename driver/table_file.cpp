@@ -40,7 +40,7 @@ void read_values(textio::list_reader& reader, std::int32_t count, value_list& va
   textio::list_read read = reader.read_reals(std::span(values).first(wanted));
   if (!read.complete) {
     stop_on_input(file_ends(reader) + ", with " + std::to_string(read.items) + " of " +
-                  std::to_string(count) + " values read");
+                  std::to_string(wanted) + " values read");
   }
 }
 

@@ -1,0 +1,45 @@
+#include "scratch_dir.hpp"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace driver_test {
+
+scratch_dir::scratch_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "driver-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  path_ = pattern;
+}
+
+scratch_dir::~scratch_dir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void scratch_dir::write(std::string_view name, std::string_view text) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) throw std::runtime_error("cannot write " + file(name));
+}
+
+std::string scratch_dir::read(std::string_view name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) return "<" + std::string(name) + " does not exist>";
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool scratch_dir::holds(std::string_view name) const { return std::filesystem::exists(path_ / name); }
+
+std::set<std::string> scratch_dir::names() const {
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    found.insert(entry.path().filename().string());
+  }
+  return found;
+}
+
+}  // namespace driver_test
