@@ -44,7 +44,7 @@ class statement_lines {
   // The statement's lines, each ending in '\n'; a statement without items still writes
   // one line, holding the single blank every line begins with.
   std::string finish() {
-    if (line_.empty()) line_ = " ";
+    if (line_.empty()) line_ += ' ';
     end_line();
     return std::move(lines_);
   }
