@@ -39,10 +39,10 @@ std::int32_t& slot(std::int32_t k) { return jobline[static_cast<std::size_t>(k -
 // input buffer, or that has no task to run them on.
 void check_call(const procinfo& pool, std::int32_t ipsz) {
   if (ipsz > max_jobs) stop_with({"ERROR x_cque_c: population above the job table (200), ipsz=", ipsz});
-  if (pool.nproc <= 0) stop_with({"ERROR x_cque_c: no task in the pool for the jobs, ipsz=", ipsz});
   if (snd_c < 0 || std::int64_t{ipsz} * snd_c > max_reals) {
     stop_with({"ERROR x_cque_c: jobs beyond r8_frm_p, snd_c=", snd_c, " ipsz=", ipsz});
   }
+  if (pool.nproc <= 0) stop_with({"ERROR x_cque_c: no task in the pool for the jobs, ipsz=", ipsz});
 }
 
 void send_job(const procinfo& pool, std::int32_t k, std::int32_t w, std::int32_t msgtype) {

@@ -25,11 +25,13 @@ void scratch_dir::write(std::string_view name, std::string_view text) const {
   if (!out) throw std::runtime_error("cannot write " + file(name));
 }
 
-std::string scratch_dir::read(std::string_view name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) return "<" + std::string(name) + " does not exist>";
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<" + path.filename().string() + " does not exist>";
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::string scratch_dir::read(std::string_view name) const { return read_file(path_ / name); }
 
 bool scratch_dir::holds(std::string_view name) const { return std::filesystem::exists(path_ / name); }
 

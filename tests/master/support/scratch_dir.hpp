@@ -8,6 +8,9 @@
 
 namespace master_test {
 
+// The whole file, byte for byte, or a text saying that it does not exist.
+std::string read_file(const std::filesystem::path& path);
+
 class scratch_dir {
  public:
   scratch_dir();

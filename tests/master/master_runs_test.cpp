@@ -1,0 +1,259 @@
+// Whole runs of the master on a real virtual machine: the evaluation routine driven by
+// subfort_harness (any generation count and population), or the master program itself.
+// Each suite runs in a machine whose spawn path holds one particular `vx` (see
+// CMakeLists.txt); the test process itself never joins the machine, it only starts the
+// runs in their own working directories and reads what they leave.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/child_run.hpp"
+#include "support/expected_text.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+using namespace master_test;
+
+constexpr int pool_size = 12;  // the master's fixed number of worker tasks
+
+// ---- tables the test can compute with ------------------------------------------------
+//
+// Both tables hold the values 1, 2, ..., 200, and row r the positions r, r+1, ..., r+9,
+// wrapping past 200. So row r picks the values value(r, 1..10) below, and the test
+// workers' first result for candidate (t, d) is 1000 t + d.
+
+constexpr int table_rows = 200;
+
+int value(int row, int k) { return (row + k - 2) % table_rows + 1; }
+
+std::string table_text() {
+  std::string text = std::to_string(table_rows) + "\n";
+  for (int i = 1; i <= table_rows; ++i) text += std::to_string(i) + (i % 10 == 0 ? ".0\n" : ".0 ");
+  for (int r = 1; r <= table_rows; ++r) {
+    for (int k = 1; k <= 10; ++k) text += " " + std::to_string(value(r, k));
+    text += "\n";
+  }
+  return text;
+}
+
+struct evaluated {
+  double fitness;
+  double figure;
+};
+
+// What the test workers answer for candidate (t, d): the vector is T1, N1, ..., T10, N10.
+evaluated echo_worker(int t, int d) {
+  double sum = 0.0;
+  for (int k = 1; k <= 10; ++k) sum += value(t, k) + value(d, k);
+  return {1000.0 * t + d, sum};
+}
+
+// ---- the report, from its layout rules --------------------------------------------
+
+const std::string dash_line = " " + std::string(43, '-') + "\n";
+
+std::string header(int igen) {
+  return " \n TempIndx DensIndx Fig.Num. Fitness\n" + dash_line + " gen=" + int_item(igen) + "\n";
+}
+
+std::string best_fields(double te, double na, double fig, double fitmax) {
+  return format("%7.2f  %7.2f  %12.3f  %14.7E\n", te, na, fig, fitmax);
+}
+
+std::string kill_notices() {
+  std::string lines;
+  for (int w = 0; w < pool_size; ++w) lines += " Kill notice from proc =" + int_item(w) + "  has been sent!\n";
+  return lines;
+}
+
+struct expected_run {
+  std::string report_file;  // fort.10
+  std::string report_out;   // standard output after the table echo
+};
+
+// The harness's run: generation g holds the candidates (maxgen - g + 1, j), j = 1..popsize.
+expected_run expected_harness_run(int maxgen, int popsize) {
+  expected_run run;
+  double fitmax = -1.0, te = 0.0, na = 0.0, fig = 0.0;
+  for (int g = 1; g <= maxgen; ++g) {
+    const int t = maxgen - g + 1;
+    if (g == maxgen) run.report_out += kill_notices();  // the pool is told to stop before the last report
+    run.report_file += header(g - 1);
+    run.report_out += header(g - 1);
+    for (int k = 1; k <= popsize; ++k) {
+      const evaluated e = echo_worker(t, k);
+      if (e.fitness > fitmax) {
+        fitmax = e.fitness;
+        te = t;
+        na = k;
+        fig = e.figure;
+      }
+      run.report_file += format("%3d  %3d  %3d  %12.3f%14.7E\n", k, t, k, e.figure, e.fitness);
+      run.report_out += format("%3d  %7.2f  %7.2f  %12.3f%14.7E\n", k, double(t), double(k), e.figure, e.fitness);
+    }
+    run.report_out += "BEST FIT SO FAR:" + best_fields(te, na, fig, fitmax);
+    run.report_file += "BEST FIT SO FAR:" + best_fields(te, na, fig, fitmax);
+    if (g == maxgen) {
+      const std::string closing = " \n" + dash_line + "MAXFITNESS:" + best_fields(te, na, fig, fitmax);
+      run.report_file += closing;
+      run.report_out += closing;
+    }
+  }
+  return run;
+}
+
+// Standard output after the echo of the tables, which ends with the "ntemp=" line.
+std::string after_table_echo(const std::string& out) {
+  const std::size_t ntemp = out.find("\n ntemp=");
+  if (ntemp == std::string::npos) return "<no ntemp= line in>\n" + out;
+  return out.substr(out.find('\n', ntemp + 1) + 1);
+}
+
+// ---- the master's log, from its layout rules ----------------------------------------
+
+std::string this_host() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// The log of a spawn on this machine's one-host virtual machine, up to the starts.
+std::string spawn_log(int starts) {
+  const std::string host = this_host();
+  std::string log = " mycomp=" + padded(host) + " len=" + int_item(static_cast<long>(host.size())) + "\n";
+  log += " nhost=" + int_item(1) + "  host(" + int_item(1) + " )=" + padded(host) + "\n";
+  log += " I am host(" + int_item(1) + " )=" + padded(host) + "\n";
+  for (int i = 0; i < starts; ++i) log += " prmhost(1)= " + padded(host) + "\n";
+  return log;
+}
+
+// ---- running ------------------------------------------------------------------------
+
+struct harness_run {
+  child_end end;
+  std::string report_file;
+  std::string log;
+};
+
+// The workers' log directory is emptied first: the reverse-order workers' markers are
+// named after the master's task identifier, which a fresh machine hands out again.
+void empty_worker_log_directory() {
+  if (const char* logs = std::getenv("FARM_LOGDIR")) std::filesystem::remove_all(logs);
+}
+
+harness_run run_harness(int maxgen, int popsize) {
+  empty_worker_log_directory();
+  scratch_dir dir;
+  dir.write("seq_t.in", table_text());
+  dir.write("seq_d.in", table_text());
+  child_end end = run_program(dir, HARNESS_PROGRAM, {std::to_string(maxgen), std::to_string(popsize)});
+  return {end, dir.read("fort.10"), dir.read("fort.1")};
+}
+
+// ---- a pool of workers that answer as asked -----------------------------------------
+
+TEST(EchoPool, PopulationsAroundThePoolSizeComeBackInCandidateOrder) {
+  for (int popsize : {1, 11, 12, 13, 100, 200}) {
+    SCOPED_TRACE("population " + std::to_string(popsize));
+    const harness_run run = run_harness(1, popsize);
+    ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+    const expected_run expected = expected_harness_run(1, popsize);
+    EXPECT_EQ(run.report_file, expected.report_file);
+    EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+    EXPECT_EQ(run.log, spawn_log(pool_size));
+  }
+}
+
+TEST(EchoPool, AnEmptyPopulationSendsNoJobAndStillStopsThePool) {
+  const harness_run run = run_harness(1, 0);
+  ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+  const expected_run expected = expected_harness_run(1, 0);
+  EXPECT_EQ(run.report_file, expected.report_file);
+  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+}
+
+TEST(EchoPool, ThreeGenerationsSpawnOnceStopOnceAndKeepTheBest) {
+  const harness_run run = run_harness(3, 12);
+  ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+  const expected_run expected = expected_harness_run(3, 12);
+  // The best is candidate 12 of the first generation, kept through the later two; the
+  // stop notice comes once, before the last report.
+  EXPECT_EQ(run.report_file, expected.report_file);
+  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+  EXPECT_EQ(run.log, spawn_log(pool_size)) << "the pool is spawned on the first generation only";
+}
+
+// ---- a pool whose first round of results arrives last job first --------------------
+
+TEST(ReversePool, ResultsArrivingInReverseLandInCandidateOrder) {
+  for (int popsize : {12, 30}) {
+    SCOPED_TRACE("population " + std::to_string(popsize));
+    const harness_run run = run_harness(1, popsize);
+    ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+    const expected_run expected = expected_harness_run(1, popsize);
+    EXPECT_EQ(run.report_file, expected.report_file);
+    EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+  }
+}
+
+// ---- results naming a worker that holds no job ---------------------------------------
+
+// The queue's line ends standard output; no report is written.
+void expect_queue_stop(const harness_run& run, const std::string& line) {
+  EXPECT_EQ(run.end.exit_status, 1);
+  EXPECT_EQ(after_table_echo(run.end.out), line);
+  EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
+}
+
+TEST(IndexFortyPool, AResultForIndex40WhileJobsAreHandedOutStopsWithTrap1) {
+  // 30 jobs on 12 workers: the first result comes in while jobs are still handed out.
+  expect_queue_stop(run_harness(1, 30), " ERROR TRAP1: x_cdat_c k=" + int_item(31) + "\n");
+}
+
+TEST(IndexFortyPool, AResultForIndex40WhileTheLastResultsAreCollectedStopsWithTrap2) {
+  expect_queue_stop(run_harness(1, 12), " ERROR TRAP2: x_cdat_c who=" + int_item(40) + "\n");
+}
+
+TEST(IndexElevenPool, AResultForAWorkerLeftWithoutAJobStopsWithTrap2) {
+  // 10 jobs on 12 workers: workers 10 and 11 hold none.
+  expect_queue_stop(run_harness(1, 10), " ERROR TRAP2: x_cdat_c who=" + int_item(11) + "\n");
+}
+
+TEST(WidePool, AResultThatWouldReachPastTheResultBufferIsRefused) {
+  // 5001 reals per result: job 1's fit in positions 1..5001, job 2's would end at 10002.
+  expect_queue_stop(run_harness(1, 2),
+                    " ERROR x_cque_c job=2: received count out of range, count=" + int_item(5001) + "\n");
+}
+
+// ---- a worker program the machine cannot start --------------------------------------
+
+TEST(NoWorkerProgram, EveryStartFailsTheStartedAreKilledAndTheMasterStops) {
+  const harness_run run = run_harness(1, 12);
+  EXPECT_EQ(run.end.exit_status, 1);
+  EXPECT_EQ(run.log, spawn_log(pool_size) + " trouble spawning " + padded("vx") + "\n" +
+                         "  Check tids for error code\n");
+  EXPECT_EQ(after_table_echo(run.end.out), "");
+  EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
+}
+
+// ---- the master program with the example worker ------------------------------------
+
+std::string fixture(const char* name) { return read_file(std::filesystem::path(FIXTURE_DIR) / name); }
+
+TEST(RealMaster, TheSampleTablesGiveTheReportWrittenByHand) {
+  scratch_dir dir;
+  dir.write("seq_t.in", fixture("sample_seq_t.in"));
+  dir.write("seq_d.in", fixture("sample_seq_d.in"));
+  const child_end end = run_program(dir, MASTER_PROGRAM);
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
+  EXPECT_EQ(end.out, fixture("sample_run.stdout"));
+  EXPECT_EQ(dir.read("fort.10"), fixture("sample_run.fort10"));
+  EXPECT_EQ(dir.read("fort.1"), spawn_log(pool_size));
+}
+
+}  // namespace
