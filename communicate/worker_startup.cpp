@@ -3,7 +3,9 @@
 
 #include <pvm3.h>
 
+#include <array>
 #include <charconv>
+#include <initializer_list>
 #include <string>
 
 #include "communicate/hostutil/envarc.hpp"
