@@ -1,0 +1,55 @@
+// The benchmarks' worker. It does what every worker does (start-up, task list, one answer
+// per vector, the stop notice ends it), and its evaluation costs only what the master
+// asks of it: the vector's first real is a number of milliseconds to sleep before
+// answering, 0 for at once. It answers the sum of the vector's reals, by which the
+// master checks that each result came back from its own vector, and the vector's second
+// real, the job's number.
+//
+// Built twice: farm_bench_worker keeps PVM's default route through the daemons;
+// farm_bench_worker_direct asks for direct task-to-task links in its start-up.
+#include <pvm3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <string_view>
+#include <thread>
+
+#include "communicate/state.hpp"
+#include "communicate/worker_messaging.hpp"
+#include "communicate/worker_startup.hpp"
+#include "textio/textio.hpp"
+
+namespace {
+
+constexpr std::string_view program = FARM_BENCH_WORKER_NAME;
+constexpr bool direct_route = FARM_BENCH_DIRECT_ROUTE;
+constexpr std::string_view parent = "farm_bench";
+constexpr std::string_view log_dir_variable = "FARM_LOGDIR";
+constexpr std::int32_t task_list_tag = 1;
+constexpr std::int32_t work_tag = 2;
+
+}  // namespace
+
+int main() {
+  communicate::myinit(program, parent, log_dir_variable);
+  if (direct_route) pvm_setopt(PvmRoute, PvmRouteDirect);
+  communicate::x_rtids_p(task_list_tag, program);
+
+  for (;;) {
+    std::int32_t istat = 0;
+    communicate::x_rdat_p(work_tag, istat);
+    if (istat == 0) break;
+
+    const auto vector = std::span<const double>(communicate::r8_frm_p).first(static_cast<std::size_t>(communicate::rcv_p));
+    if (!vector.empty() && vector[0] > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(vector[0]));
+    communicate::r8_frm_c[0] = std::accumulate(vector.begin(), vector.end(), 0.0);
+    communicate::r8_frm_c[1] = vector.size() > 1 ? vector[1] : 0.0;
+    communicate::snd_p = 2;
+    communicate::x_sdat_p(work_tag);
+  }
+
+  pvm_exit();
+  textio::stop(0);
+}

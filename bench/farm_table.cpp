@@ -1,0 +1,102 @@
+#include "bench/farm_table.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/farm_pool.hpp"
+
+namespace bench {
+
+namespace {
+
+constexpr double queue_ratio_goal = 1.05;
+constexpr double route_speedup_goal = 2.0;
+constexpr double balance_goal_percent = 95.0;
+constexpr long master_rss_goal_kib = 8 * 1024;
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
+void heading(const char* text) { std::printf("\n%s\n", text); }
+
+std::string cell(double value, const char* format) {
+  if (value < 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// label, project figure, baseline figure, ratio, goal and verdict; a negative figure is
+// left blank.
+void row(const std::string& label, double project, double baseline, double ratio, const char* goal = "",
+         const char* met = "") {
+  std::printf("  %-50s %10s %10s %8s  %-6s %s\n", label.c_str(), cell(project, "%.2f").c_str(),
+              cell(baseline, "%.2f").c_str(), cell(ratio, "%.3f").c_str(), goal, met);
+}
+
+void queue_rows(const farm_results& r) {
+  const queue_figures& q = r.queues;
+  const char* route_name[2] = {"daemon route", "direct links"};
+  heading("work queue, per job (medians):                     project   baseline    ratio  goal");
+  for (int i = 0; i < 2; ++i) {
+    const double ratio = q.project[i].us_per_job / q.baseline[i].us_per_job;
+    const std::string label = std::string("time per job, ") + route_name[i] + " (us)";
+    row(label, q.project[i].us_per_job, q.baseline[i].us_per_job, ratio, "<= 1.05", verdict(ratio <= queue_ratio_goal));
+  }
+  const double project_speedup = q.project[0].us_per_job / q.project[1].us_per_job;
+  const double baseline_speedup = q.baseline[0].us_per_job / q.baseline[1].us_per_job;
+  row("direct links faster than daemon route (x)", project_speedup, baseline_speedup, -1, ">= 2",
+      verdict(project_speedup >= route_speedup_goal));
+  for (int i = 0; i < 2; ++i) {
+    std::string label = std::string("operator new per job, ") + route_name[i];
+    row(label, q.project[i].new_per_job, q.baseline[i].new_per_job, -1, "0",
+        verdict(q.project[i].new_per_job == 0));
+    label = std::string("malloc per job (libpvm3's too), ") + route_name[i];
+    row(label, q.project[i].c_heap_per_job, q.baseline[i].c_heap_per_job, -1);
+  }
+}
+
+void spawn_rows(const farm_results& r) {
+  std::printf("\nspawning a pool of %d (medians of %d runs):\n", workers, r.spawn.runs);
+  row("first pvm_spawn to the registered pool (ms)", r.spawn.to_pool_ms, -1, -1);
+  row("first pvm_spawn to the first result (ms)", r.spawn.to_first_result_ms, -1, -1);
+}
+
+void balance_rows(const farm_results& r) {
+  const balance_figures& b = r.balance;
+  std::printf("\nload balance: %d jobs of 1 to 50 ms on %d workers (median of %d runs):\n", population, workers, b.runs);
+  std::printf("  total work %.1f ms, longest job %.1f ms, ideal makespan %.1f ms,\n", b.total_work_ms,
+              b.longest_job_ms, b.ideal_ms);
+  std::printf("  same order with a queue that costs nothing %.1f ms\n", b.greedy_ms);
+  row("measured makespan (ms)", b.makespan_ms, -1, -1);
+  row("ideal / measured (%)", b.percent_of_ideal, -1, -1, ">= 95", verdict(b.percent_of_ideal >= balance_goal_percent));
+  row("cost-free queue in the same order / measured (%)", b.percent_of_greedy, -1, -1);
+}
+
+void memory_rows(const farm_results& r) {
+  heading("memory (peak resident set):");
+  if (r.master_peak_kib) {
+    row("master program, one run (KiB)", static_cast<double>(*r.master_peak_kib), -1, -1, "< 8192",
+        verdict(*r.master_peak_kib < master_rss_goal_kib));
+  } else {
+    row("master program, one run: not measured", -1, -1, -1);
+  }
+  row("this benchmark's master (KiB)", static_cast<double>(r.bench_peak_kib), -1, -1);
+}
+
+}  // namespace
+
+void print_table(const farm_results& r) {
+  char host[256] = "?";
+  gethostname(host, sizeof host - 1);
+  std::printf("farm benchmarks on %s: %d workers, population %d, %d measured generations per variant\n", host,
+              workers, population, r.queues.generations);
+  queue_rows(r);
+  spawn_rows(r);
+  balance_rows(r);
+  memory_rows(r);
+  std::fflush(stdout);
+}
+
+}  // namespace bench

@@ -1,0 +1,22 @@
+// The farm benchmarks' figures and the table they are printed in, each with its goal.
+#pragma once
+
+#include <optional>
+
+#include "bench/load_balance.hpp"
+#include "bench/queue_bench.hpp"
+#include "bench/spawn_bench.hpp"
+
+namespace bench {
+
+struct farm_results {
+  spawn_figures spawn;
+  queue_figures queues;
+  balance_figures balance;
+  long bench_peak_kib = -1;
+  std::optional<long> master_peak_kib;
+};
+
+void print_table(const farm_results& r);
+
+}  // namespace bench

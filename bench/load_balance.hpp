@@ -1,0 +1,21 @@
+// How close the project's queue comes to the best possible schedule when jobs differ in
+// length: 200 jobs of 1 to 50 ms (a fixed, heavy-tailed spread, in a fixed shuffled
+// order) on 12 workers that sleep for their job's time.
+#pragma once
+
+namespace bench {
+
+struct balance_figures {
+  int runs = 0;
+  double total_work_ms = 0;
+  double longest_job_ms = 0;
+  double ideal_ms = 0;        // max(total work / workers, longest job): no schedule is shorter
+  double greedy_ms = 0;       // the queue's own order with no cost at all: job k to the first free worker
+  double makespan_ms = 0;     // measured, median
+  double percent_of_ideal = 0;   // ideal / makespan
+  double percent_of_greedy = 0;  // greedy / makespan
+};
+
+balance_figures measure_load_balance(int runs);
+
+}  // namespace bench

@@ -1,0 +1,73 @@
+#include "bench/raw_queue.hpp"
+
+#include <pvm3.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace bench {
+
+namespace {
+
+constexpr int max_jobs = 200;
+constexpr int not_handed_out = -1;
+constexpr int result_in = -2;
+
+std::array<int, max_jobs> jobline;
+
+void send_job(int tid, int tag, int k, int per_job, const double* input) {
+  int flag = 1;
+  int count = per_job;
+  pvm_initsend(PvmDataDefault);
+  pvm_pkint(&flag, 1, 1);
+  pvm_pkint(&count, 1, 1);
+  pvm_pkdouble(const_cast<double*>(input + static_cast<std::ptrdiff_t>(k - 1) * per_job), per_job, 1);
+  pvm_send(tid, tag);
+}
+
+// Receives one result and stores it under the job its sender holds; returns the sender.
+int receive_result(int tag, int population, double* results, int& result_count) {
+  pvm_recv(-1, tag);
+  int who = 0;
+  pvm_upkint(&who, 1, 1);
+  int job = 0;
+  for (int k = 1; k <= population; ++k) {
+    if (jobline[static_cast<std::size_t>(k - 1)] == who) {
+      job = k;
+      break;
+    }
+  }
+  if (job == 0) {
+    std::fprintf(stderr, "raw_queue: a result from worker %d, which holds no job\n", who);
+    std::exit(1);
+  }
+  jobline[static_cast<std::size_t>(job - 1)] = result_in;
+  pvm_upkint(&result_count, 1, 1);
+  pvm_upkdouble(results + static_cast<std::ptrdiff_t>(job - 1) * result_count, result_count, 1);
+  return who;
+}
+
+}  // namespace
+
+void raw_queue(int tag, std::span<const int> tids, int population, int per_job, const double* input,
+               double* results, int& result_count) {
+  jobline.fill(not_handed_out);
+  const int workers = static_cast<int>(tids.size());
+  int jobindex = 0;
+  for (int w = 0; w < workers && jobindex < population; ++w) {
+    ++jobindex;
+    send_job(tids[static_cast<std::size_t>(w)], tag, jobindex, per_job, input);
+    jobline[static_cast<std::size_t>(jobindex - 1)] = w;
+  }
+  const int outstanding = jobindex;
+  while (jobindex < population) {
+    const int who = receive_result(tag, population, results, result_count);
+    ++jobindex;
+    send_job(tids[static_cast<std::size_t>(who)], tag, jobindex, per_job, input);
+    jobline[static_cast<std::size_t>(jobindex - 1)] = who;
+  }
+  for (int n = 0; n < outstanding; ++n) receive_result(tag, population, results, result_count);
+}
+
+}  // namespace bench
