@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,15 +139,9 @@ struct harness_run {
   std::string log;
 };
 
-// The workers' log directory is emptied first: the reverse-order workers' markers are
-// named after the master's task identifier, which a fresh machine hands out again.
-void empty_worker_log_directory() {
-  if (const char* logs = std::getenv("FARM_LOGDIR")) std::filesystem::remove_all(logs);
-}
-
 harness_run run_harness(int maxgen, int popsize) {
-  empty_worker_log_directory();
   scratch_dir dir;
+  send_worker_logs_to(dir);
   dir.write("seq_t.in", table_text());
   dir.write("seq_d.in", table_text());
   child_end end = run_program(dir, HARNESS_PROGRAM, {std::to_string(maxgen), std::to_string(popsize)});
@@ -247,6 +240,7 @@ std::string fixture(const char* name) { return read_file(std::filesystem::path(F
 
 TEST(RealMaster, TheSampleTablesGiveTheReportWrittenByHand) {
   scratch_dir dir;
+  send_worker_logs_to(dir);
   dir.write("seq_t.in", fixture("sample_seq_t.in"));
   dir.write("seq_d.in", fixture("sample_seq_d.in"));
   const child_end end = run_program(dir, MASTER_PROGRAM);

@@ -33,6 +33,11 @@ std::string read_file(const std::filesystem::path& path) {
 
 std::string scratch_dir::read(std::string_view name) const { return read_file(path_ / name); }
 
+void send_worker_logs_to(const scratch_dir& dir) {
+  ::setenv("FARM_LOGDIR", dir.file("logs").c_str(), 1);
+  ::setenv("PVM_EXPORT", "FARM_LOGDIR", 1);
+}
+
 bool scratch_dir::holds(std::string_view name) const { return std::filesystem::exists(path_ / name); }
 
 }  // namespace master_test
