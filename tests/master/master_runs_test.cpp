@@ -76,7 +76,8 @@ struct expected_run {
 };
 
 // The harness's run: generation g holds the candidates (maxgen - g + 1, j), j = 1..popsize.
-expected_run expected_harness_run(int maxgen, int popsize) {
+// Candidate k shows the answer computed from the vector of candidate answered_from(k).
+expected_run expected_harness_run(int maxgen, int popsize, int (*answered_from)(int) = [](int k) { return k; }) {
   expected_run run;
   double fitmax = -1.0, te = 0.0, na = 0.0, fig = 0.0;
   for (int g = 1; g <= maxgen; ++g) {
@@ -85,7 +86,7 @@ expected_run expected_harness_run(int maxgen, int popsize) {
     run.report_file += header(g - 1);
     run.report_out += header(g - 1);
     for (int k = 1; k <= popsize; ++k) {
-      const evaluated e = echo_worker(t, k);
+      const evaluated e = echo_worker(t, answered_from(k));
       if (e.fitness > fitmax) {
         fitmax = e.fitness;
         te = t;
@@ -192,6 +193,29 @@ TEST(ReversePool, ResultsArrivingInReverseLandInCandidateOrder) {
     EXPECT_EQ(run.report_file, expected.report_file);
     EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
   }
+}
+
+// ---- workers answering under their partner's index ---------------------------------
+
+TEST(SwappedPool, ResultsAreFiledUnderTheIndexTheyNameNotTheirSender) {
+  // Twelve jobs, one per worker: job k's answer comes from the worker holding job k's
+  // partner, so candidates 1 and 2, 3 and 4, ... show each other's values.
+  const harness_run run = run_harness(1, 12);
+  ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+  const expected_run expected = expected_harness_run(1, 12, [](int k) { return ((k - 1) ^ 1) + 1; });
+  EXPECT_EQ(run.report_file, expected.report_file);
+  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+}
+
+TEST(SwappedPool, TheNextJobGoesToTheIndexTheResultNamed) {
+  // Thirteen jobs: the first answer, from some worker a naming its partner b, sends job
+  // 13 to b. Worker b then answers twice under a's index, and a holds no job for the
+  // second answer. Had job 13 gone to the sender a, a would answer it under b's index,
+  // where job 13 is filed, and the run would end normally.
+  const harness_run run = run_harness(1, 13);
+  EXPECT_EQ(run.end.exit_status, 1);
+  EXPECT_TRUE(after_table_echo(run.end.out).starts_with(" ERROR TRAP2: x_cdat_c who=")) << run.end.out;
+  EXPECT_EQ(lines_of(after_table_echo(run.end.out)).size(), 1u);
 }
 
 // ---- results naming a worker that holds no job ---------------------------------------

@@ -10,6 +10,7 @@
 //                      index has answered its first, so the first round of results
 //                      arrives in reverse order of the jobs
 //   REPORTED_INDEX=n   every answer names worker index n instead of its own
+//   SWAPPED_INDEX      every answer names the index of its pair partner (0 and 1, 2 and 3, ...)
 //   RESULT_COUNT=m     every answer carries m reals (the two above, then zeros)
 //
 // Besides jobs, the echo worker takes commands for the tests of the master's collective
@@ -59,6 +60,13 @@ void answer(double first, double second) {
   snd_p = RESULT_COUNT;
 #ifdef REPORTED_INDEX
   me = REPORTED_INDEX;
+#endif
+#ifdef SWAPPED_INDEX
+  const std::int32_t own_index = me;
+  me = own_index ^ 1;
+  x_sdat_p(work_tag);
+  me = own_index;
+  return;
 #endif
   x_sdat_p(work_tag);
 }
