@@ -38,7 +38,8 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
   }
 
   communicate::x_cque_c(work_tag, exec, ipsz);
-  if (igen == maxgen - 1) communicate::x_skflg_c(work_tag, exec);
+  // The last generation (igen = maxgen - 1, written so that no maxgen overflows).
+  if (igen + 1 == maxgen) communicate::x_skflg_c(work_tag, exec);
 
   nout = communicate::rcv_c;
   plistout = communicate::r8_frm_c;
