@@ -11,6 +11,7 @@
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/process_table.hpp"
+#include "communicate/routing.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -130,6 +131,7 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
     refuse({"ERROR x_sp_c: nproc outside 0 to 33, nproc=", nproc});
   }
   const name_text program(exec);
+  apply_route();  // before the first message to any worker, so that every one can take a link
 
   getcompname(mycomp.data(), static_cast<std::int32_t>(name_width));
   const auto len = static_cast<std::int32_t>(mycomp.length());

@@ -12,6 +12,7 @@
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/process_table.hpp"
+#include "communicate/routing.hpp"
 #include "communicate/state.hpp"
 #include "textio/textio.hpp"
 
@@ -109,6 +110,7 @@ void openf(int unitnum, std::string_view ctemp, std::string_view envstring) {
 
 void myinit(std::string_view exec, std::string_view parent, std::string_view envstring) {
   mytid = pvm_mytid();
+  apply_route();
   mptid = pvm_parent();
   tid_list parent_task{};
   parent_task[0] = mptid;
