@@ -5,8 +5,8 @@
 // master checks that each result came back from its own vector, and the vector's second
 // real, the job's number.
 //
-// Built twice: farm_bench_worker keeps PVM's default route through the daemons;
-// farm_bench_worker_direct asks for direct task-to-task links in its start-up.
+// Built twice: bench_daemon_worker keeps the route through the daemons; bench_direct_worker
+// asks for direct task-to-task links, which its start-up puts in force.
 #include <pvm3.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "communicate/routing.hpp"
 #include "communicate/state.hpp"
 #include "communicate/worker_messaging.hpp"
 #include "communicate/worker_startup.hpp"
@@ -33,8 +34,8 @@ constexpr std::int32_t work_tag = 2;
 }  // namespace
 
 int main() {
+  communicate::set_route(direct_route ? communicate::route::direct : communicate::route::daemon);
   communicate::myinit(program, parent, log_dir_variable);
-  if (direct_route) pvm_setopt(PvmRoute, PvmRouteDirect);
   communicate::x_rtids_p(task_list_tag, program);
 
   for (;;) {

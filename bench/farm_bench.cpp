@@ -1,7 +1,7 @@
 // The farm benchmarks: the master's work queue against a raw libpvm3 baseline on the
 // daemon route and on direct links, the start-up of a pool, load balance with jobs of
 // uneven length, heap allocations per job, and peak resident memory. Run it inside a
-// virtual machine whose spawn path holds farm_bench_worker and farm_bench_worker_direct
+// virtual machine whose spawn path holds bench_daemon_worker and bench_direct_worker
 // (scripts/bench does all of that):
 //
 //   farm_bench [--generations N] [--spawn-runs N] [--balance-runs N]

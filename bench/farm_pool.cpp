@@ -1,7 +1,5 @@
 #include "bench/farm_pool.hpp"
 
-#include <pvm3.h>
-
 #include <cmath>
 #include <numeric>
 
@@ -18,10 +16,13 @@ constexpr int host_shift = 1;
 
 }  // namespace
 
-void use_route(route how) { pvm_setopt(PvmRoute, how == route::direct ? PvmRouteDirect : PvmAllowDirect); }
+void use_route(route how) {
+  communicate::set_route(how);
+  communicate::apply_route();
+}
 
 void start_pool(const pool& p) {
-  use_route(p.how);
+  communicate::set_route(p.how);  // the spawner puts it in force
   communicate::x_sp_c(p.program, workers, host_start, host_shift);
   communicate::x_stids(task_list_tag, p.program, p.program);
   use_route(route::daemon);

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "communicate/routing.hpp"
+
 namespace bench {
 
 inline constexpr int workers = 12;
@@ -15,18 +17,18 @@ inline constexpr int results_per_job = 2;
 inline constexpr int task_list_tag = 1;
 inline constexpr int work_tag = 2;
 
-enum class route { daemon, direct };
+using communicate::route;
 
 struct pool {
   std::string_view program;  // the worker program, and the name its tasks are registered under
   route how;
 };
 
-inline constexpr pool daemon_pool{"farm_bench_worker", route::daemon};
-inline constexpr pool direct_pool{"farm_bench_worker_direct", route::direct};
+inline constexpr pool daemon_pool{"bench_daemon_worker", route::daemon};
+inline constexpr pool direct_pool{"bench_direct_worker", route::direct};
 
-// The master's own routing: PvmRouteDirect asks for a link to every task it sends to,
-// PvmAllowDirect (PVM's default) asks for none but grants what workers ask for. A link,
+// The master's own route, through the library's setting: direct asks for a link to
+// every task it sends to, daemon asks for none but grants what workers ask for. A link,
 // once made, is used both ways for the rest of the run; so the master asks only while it
 // talks to the direct pool, and the daemon pool never gets one.
 void use_route(route how);

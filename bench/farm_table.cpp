@@ -68,7 +68,8 @@ void balance_rows(const farm_results& r) {
   std::printf("\nload balance: %d jobs of 1 to 50 ms on %d workers (median of %d runs):\n", population, workers, b.runs);
   std::printf("  total work %.1f ms, longest job %.1f ms, ideal makespan %.1f ms,\n", b.total_work_ms,
               b.longest_job_ms, b.ideal_ms);
-  std::printf("  same order with a queue that costs nothing %.1f ms\n", b.greedy_ms);
+  std::printf("  a queue that costs nothing: %.1f ms in this order, %.1f ms with the longest jobs first\n",
+              b.greedy_ms, b.longest_first_ms);
   row("measured makespan (ms)", b.makespan_ms, -1, -1);
   row("ideal / measured (%)", b.percent_of_ideal, -1, -1, ">= 95", verdict(b.percent_of_ideal >= balance_goal_percent));
   row("cost-free queue in the same order / measured (%)", b.percent_of_greedy, -1, -1);

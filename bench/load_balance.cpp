@@ -65,6 +65,9 @@ balance_figures measure_load_balance(int runs) {
   f.longest_job_ms = *std::max_element(times.begin(), times.end());
   f.ideal_ms = std::max(f.total_work_ms / workers, f.longest_job_ms);
   f.greedy_ms = greedy_makespan(times);
+  std::vector<double> longest_first = times;
+  std::sort(longest_first.begin(), longest_first.end(), std::greater<>());
+  f.longest_first_ms = greedy_makespan(longest_first);
 
   communicate::snd_c = reals_per_job;
   fill_jobs(communicate::r8_frm_p, times);

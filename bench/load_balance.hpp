@@ -11,6 +11,7 @@ struct balance_figures {
   double longest_job_ms = 0;
   double ideal_ms = 0;        // max(total work / workers, longest job): no schedule is shorter
   double greedy_ms = 0;       // the queue's own order with no cost at all: job k to the first free worker
+  double longest_first_ms = 0;  // the same, jobs sorted longest first (needs their times in advance)
   double makespan_ms = 0;     // measured, median
   double percent_of_ideal = 0;   // ideal / makespan
   double percent_of_greedy = 0;  // greedy / makespan

@@ -3,15 +3,19 @@
 // Each pair is measured side by side; the table at the end gives the median time of
 // each and their ratio, which holds on a shared, noisy machine where absolute times do not.
 //
-//   text_output_bench [Google Benchmark flags, e.g. --benchmark_filter=free]
+//   text_output_bench [--show-runs] [Google Benchmark flags, e.g. --benchmark_filter=free]
+//
+// Without --show-runs only the table is printed.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/snprintf_text.hpp"
@@ -21,6 +25,7 @@ namespace {
 
 constexpr int repetitions = 9;
 constexpr double seconds_per_repetition = 0.1;
+constexpr double ratio_goal = 1.5;  // textio may take this many times snprintf's time
 
 // Values of the kind the system writes: table values, indices, fitnesses and figures,
 // some in fixed point, some in exponent form. Cycled through so that no single value
@@ -129,17 +134,24 @@ bool baselines_agree() {
 
 class median_reporter : public benchmark::ConsoleReporter {
  public:
+  explicit median_reporter(bool show_runs) : show_runs_(show_runs) {}
+
+  bool ReportContext(const Context& context) override {
+    return show_runs_ ? ConsoleReporter::ReportContext(context) : true;
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
       }
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (show_runs_) ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& medians() const { return medians_; }
 
  private:
+  bool show_runs_;
   std::map<std::string, double> medians_;
 };
 
@@ -147,12 +159,15 @@ std::string textio_name(const pair& p) { return std::string(p.name) + " / textio
 std::string baseline_name(const pair& p) { return std::string(p.name) + " / snprintf"; }
 
 void print_ratios(const std::map<std::string, double>& medians) {
-  std::printf("\n%-36s %12s %12s %8s\n", "text output (median ns per call)", "textio", "snprintf", "ratio");
+  std::printf("text output, ns per call (medians of %d repetitions):\n", repetitions);
+  std::printf("  %-36s %10s %10s %8s  %s\n", "", "textio", "snprintf", "ratio", "goal");
   for (const pair& p : pairs) {
     const auto ours = medians.find(textio_name(p));
     const auto theirs = medians.find(baseline_name(p));
     if (ours == medians.end() || theirs == medians.end()) continue;
-    std::printf("%-36s %12.1f %12.1f %8.2f\n", p.name, ours->second, theirs->second, ours->second / theirs->second);
+    const double ratio = ours->second / theirs->second;
+    std::printf("  %-36s %10.1f %10.1f %8.3f  <= %.1f %s\n", p.name, ours->second, theirs->second, ratio, ratio_goal,
+                ratio <= ratio_goal ? "met" : "NOT met");
   }
 }
 
@@ -170,12 +185,15 @@ int main(int argc, char** argv) {
   }
   // Repetitions of the pairs take turns, so a noisy stretch of the machine hits both sides.
   std::vector<char*> args(argv, argv + argc);
+  const auto show = std::find_if(args.begin(), args.end(), [](const char* a) { return std::string_view(a) == "--show-runs"; });
+  const bool show_runs = show != args.end();
+  if (show_runs) args.erase(show);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-  median_reporter reporter;
+  median_reporter reporter(show_runs);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   print_ratios(reporter.medians());
