@@ -29,7 +29,7 @@
 namespace {
 
 struct settings {
-  int generations = 41;
+  int generations = 200;
   int spawn_runs = 5;
   int balance_runs = 5;
   std::string master;

@@ -18,8 +18,6 @@ constexpr long master_rss_goal_kib = 8 * 1024;
 
 const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 
-void heading(const char* text) { std::printf("\n%s\n", text); }
-
 std::string cell(double value, const char* format) {
   if (value < 0) return "";
   char text[32];
@@ -27,40 +25,49 @@ std::string cell(double value, const char* format) {
   return text;
 }
 
+// A ratio with the middle half of its per-round values: "1.012 (0.990-1.031)".
+std::string ratio_cell(const spread& s) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", s.median, s.low, s.high);
+  return text;
+}
+
 // label, project figure, baseline figure, ratio, goal and verdict; a negative figure is
 // left blank.
-void row(const std::string& label, double project, double baseline, double ratio, const char* goal = "",
-         const char* met = "") {
-  std::printf("  %-50s %10s %10s %8s  %-6s %s\n", label.c_str(), cell(project, "%.2f").c_str(),
-              cell(baseline, "%.2f").c_str(), cell(ratio, "%.3f").c_str(), goal, met);
+void row(const std::string& label, double project, double baseline, const std::string& ratio = "",
+         const char* goal = "", const char* met = "") {
+  std::printf("  %-48s %9s %9s  %-21s %-6s %s\n", label.c_str(), cell(project, "%.2f").c_str(),
+              cell(baseline, "%.2f").c_str(), ratio.c_str(), goal, met);
+}
+
+void columns(const char* title) {
+  std::printf("\n%s\n  %-48s %9s %9s  %-21s %s\n", title, "", "project", "baseline", "ratio (middle half)", "goal");
 }
 
 void queue_rows(const farm_results& r) {
   const queue_figures& q = r.queues;
   const char* route_name[2] = {"daemon route", "direct links"};
-  heading("work queue, per job (medians):                     project   baseline    ratio  goal");
+  columns("work queue against raw libpvm3 calls (medians of samples of 5 generations; ratios of samples run side by side):");
   for (int i = 0; i < 2; ++i) {
-    const double ratio = q.project[i].us_per_job / q.baseline[i].us_per_job;
-    const std::string label = std::string("time per job, ") + route_name[i] + " (us)";
-    row(label, q.project[i].us_per_job, q.baseline[i].us_per_job, ratio, "<= 1.05", verdict(ratio <= queue_ratio_goal));
+    const spread& ratio = q.project_over_baseline[i];
+    row(std::string("time per job, ") + route_name[i] + " (us)", q.project[i].us_per_job, q.baseline[i].us_per_job,
+        ratio_cell(ratio), "<= 1.05", verdict(ratio.median <= queue_ratio_goal));
   }
-  const double project_speedup = q.project[0].us_per_job / q.project[1].us_per_job;
-  const double baseline_speedup = q.baseline[0].us_per_job / q.baseline[1].us_per_job;
-  row("direct links faster than daemon route (x)", project_speedup, baseline_speedup, -1, ">= 2",
-      verdict(project_speedup >= route_speedup_goal));
+  row("daemon route / direct links, project (x)", -1, -1, ratio_cell(q.project_speedup), ">= 2",
+      verdict(q.project_speedup.median >= route_speedup_goal));
+  row("daemon route / direct links, baseline (x)", -1, -1, ratio_cell(q.baseline_speedup));
   for (int i = 0; i < 2; ++i) {
-    std::string label = std::string("operator new per job, ") + route_name[i];
-    row(label, q.project[i].new_per_job, q.baseline[i].new_per_job, -1, "0",
-        verdict(q.project[i].new_per_job == 0));
-    label = std::string("malloc per job (libpvm3's too), ") + route_name[i];
-    row(label, q.project[i].c_heap_per_job, q.baseline[i].c_heap_per_job, -1);
+    row(std::string("operator new per job, ") + route_name[i], q.project[i].new_per_job, q.baseline[i].new_per_job,
+        "", "0", verdict(q.project[i].new_per_job == 0));
+    row(std::string("malloc per job (libpvm3's too), ") + route_name[i], q.project[i].c_heap_per_job,
+        q.baseline[i].c_heap_per_job);
   }
 }
 
 void spawn_rows(const farm_results& r) {
   std::printf("\nspawning a pool of %d (medians of %d runs):\n", workers, r.spawn.runs);
-  row("first pvm_spawn to the registered pool (ms)", r.spawn.to_pool_ms, -1, -1);
-  row("first pvm_spawn to the first result (ms)", r.spawn.to_first_result_ms, -1, -1);
+  row("first pvm_spawn to the registered pool (ms)", r.spawn.to_pool_ms, -1);
+  row("first pvm_spawn to the first result (ms)", r.spawn.to_first_result_ms, -1);
 }
 
 void balance_rows(const farm_results& r) {
@@ -70,20 +77,20 @@ void balance_rows(const farm_results& r) {
               b.longest_job_ms, b.ideal_ms);
   std::printf("  a queue that costs nothing: %.1f ms in this order, %.1f ms with the longest jobs first\n",
               b.greedy_ms, b.longest_first_ms);
-  row("measured makespan (ms)", b.makespan_ms, -1, -1);
-  row("ideal / measured (%)", b.percent_of_ideal, -1, -1, ">= 95", verdict(b.percent_of_ideal >= balance_goal_percent));
-  row("cost-free queue in the same order / measured (%)", b.percent_of_greedy, -1, -1);
+  row("measured makespan (ms)", b.makespan_ms, -1);
+  row("ideal / measured (%)", b.percent_of_ideal, -1, "", ">= 95", verdict(b.percent_of_ideal >= balance_goal_percent));
+  row("cost-free queue in the same order / measured (%)", b.percent_of_greedy, -1);
 }
 
 void memory_rows(const farm_results& r) {
-  heading("memory (peak resident set):");
+  std::printf("\nmemory (peak resident set):\n");
   if (r.master_peak_kib) {
-    row("master program, one run (KiB)", static_cast<double>(*r.master_peak_kib), -1, -1, "< 8192",
+    row("master program, one run (KiB)", static_cast<double>(*r.master_peak_kib), -1, "", "< 8192",
         verdict(*r.master_peak_kib < master_rss_goal_kib));
   } else {
-    row("master program, one run: not measured", -1, -1, -1);
+    row("master program, one run: not measured", -1, -1);
   }
-  row("this benchmark's master (KiB)", static_cast<double>(r.bench_peak_kib), -1, -1);
+  row("this benchmark's master (KiB)", static_cast<double>(r.bench_peak_kib), -1);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace bench {
 
 namespace {
 
+// Generations in one sample: a single generation lasts a few milliseconds, short enough
+// for one stray scheduling delay to move its time by several percent.
+constexpr int generations_per_sample = 5;
+
 struct variant {
   const char* name;
   const pool* workers_of;
@@ -80,19 +84,30 @@ queue_figures measure_queues(int generations) {
                                    {"raw queue, direct links", &direct_pool, false}};
   for (variant& v : variants) run_generation(v, false);
 
-  // Every round runs each variant once, in turn; every other round in reverse order, so
-  // that no variant always follows the same one.
-  for (int g = 0; g < generations; ++g) {
+  // Every round runs each variant for generations_per_sample generations, in turn; every
+  // other round in reverse order, so that no variant always follows the same one.
+  const int rounds = (generations + generations_per_sample - 1) / generations_per_sample;
+  for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < variants.size(); ++i) {
-      variant& v = variants[g % 2 == 0 ? i : variants.size() - 1 - i];
-      v.us_per_job.push_back(run_generation(v, true) * 1e6 / population);
+      variant& v = variants[round % 2 == 0 ? i : variants.size() - 1 - i];
+      // Whatever the variant before left behind (the other pool's daemon traffic, other
+      // caches) would be paid by this one's first generation; an unmeasured one pays it.
+      run_generation(v, false);
+      double seconds = 0;
+      for (int g = 0; g < generations_per_sample; ++g) seconds += run_generation(v, true);
+      v.us_per_job.push_back(seconds * 1e6 / (generations_per_sample * population));
     }
   }
+  generations = rounds * generations_per_sample;
 
   queue_figures figures;
   figures.generations = generations;
   figures.project = {summary(variants[0], generations), summary(variants[2], generations)};
   figures.baseline = {summary(variants[1], generations), summary(variants[3], generations)};
+  figures.project_over_baseline = {spread_of(paired_ratios(variants[0].us_per_job, variants[1].us_per_job)),
+                                   spread_of(paired_ratios(variants[2].us_per_job, variants[3].us_per_job))};
+  figures.project_speedup = spread_of(paired_ratios(variants[0].us_per_job, variants[2].us_per_job));
+  figures.baseline_speedup = spread_of(paired_ratios(variants[1].us_per_job, variants[3].us_per_job));
   return figures;
 }
 

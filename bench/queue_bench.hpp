@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "bench/timing.hpp"
+
 namespace bench {
 
 struct queue_side {
@@ -13,14 +15,20 @@ struct queue_side {
 };
 
 struct queue_figures {
-  int generations = 0;
+  int generations = 0;  // measured per variant
   std::array<queue_side, 2> project;   // [0] daemon route, [1] direct links
   std::array<queue_side, 2> baseline;
+  // Ratios of the generations run in the same round: project / baseline on each route,
+  // and daemon route / direct links for each queue.
+  std::array<spread, 2> project_over_baseline;
+  spread project_speedup;
+  spread baseline_speedup;
 };
 
 // Runs one unmeasured generation of each variant (it makes the direct links and warms
-// every cache), then `generations` measured ones of each, taking turns. Stops the
-// benchmark when a result is not the one its job asked for.
+// every cache), then at least `generations` measured ones of each, taking turns in
+// samples of a few generations each. Stops the benchmark when a result is not the one
+// its job asked for.
 queue_figures measure_queues(int generations);
 
 }  // namespace bench
