@@ -23,6 +23,15 @@
 
 #include "communicate/c_api/comm_limits.h"
 
+/* comm_stop does not return; compilers that know it need no return statement after it. */
+#if defined(__cplusplus)
+#define COMM_NORETURN [[noreturn]]
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define COMM_NORETURN _Noreturn
+#else
+#define COMM_NORETURN
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -113,7 +122,7 @@ void comm_log_line(const char* text, int32_t text_len);
 void comm_leave_vm(void);
 /* Closes every unit (the log among them) and ends the process with `status`: 0 for a
    normal end, non-zero for an end caused by an error. */
-void comm_stop(int32_t status);
+COMM_NORETURN void comm_stop(int32_t status);
 
 #ifdef __cplusplus
 }

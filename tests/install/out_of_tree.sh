@@ -5,16 +5,18 @@
 # `vx` in the spawn directory of the virtual machine the caller is in and run the master
 # on the sample tables with it.
 #
-#   out_of_tree.sh SOURCE_DIR WORK_DIR SPAWN_DIR MASTER FIXTURE_DIR [cmake options...]
+#   out_of_tree.sh CMAKE SOURCE_DIR WORK_DIR SPAWN_DIR MASTER FIXTURE_DIR [cmake options...]
 #
-# The cmake options (compilers, FARM_SANITIZE) go to the project's own configuration.
+# CMAKE is the cmake program to use; the cmake options (compilers, FARM_SANITIZE) go to
+# the project's own configuration.
 set -euo pipefail
-source_dir="$1"
-work="$2"
-spawn_dir="$3"
-master="$4"
-fixtures="$5"
-shift 5
+cmake="$1"
+source_dir="$2"
+work="$3"
+spawn_dir="$4"
+master="$5"
+fixtures="$6"
+shift 6
 here="$(cd "$(dirname "$0")" && pwd)"
 
 rm -rf "$work"
@@ -23,14 +25,14 @@ quiet() {  # a step's own output only when it fails
   "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log" >&2; echo "failed: $*" >&2; exit 1; }
 }
 
-quiet cmake -S "$source_dir" -B "$work/build" -DFARM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$work/prefix" "$@"
-quiet cmake --build "$work/build" -j 2 --target communicate communicate_fortran
-quiet cmake --install "$work/build" --component communicate
+quiet "$cmake" -S "$source_dir" -B "$work/build" -DFARM_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$work/prefix" "$@"
+quiet "$cmake" --build "$work/build" -j 2 --target communicate communicate_fortran
+quiet "$cmake" --install "$work/build" --component communicate
 echo "installed into $work/prefix"
 
-quiet cmake -S "$here/consumer" -B "$work/workers" -DCMAKE_PREFIX_PATH="$work/prefix" \
+quiet "$cmake" -S "$here/consumer" -B "$work/workers" -DCMAKE_PREFIX_PATH="$work/prefix" \
       -DEXAMPLES_DIR="$source_dir/examples"
-quiet cmake --build "$work/workers" -j 2
+quiet "$cmake" --build "$work/workers" -j 2
 echo "built vx_cpp, vx_c and vx_fortran against the installed package"
 
 for worker in vx_cpp vx_c vx_fortran; do

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +333,8 @@ struct refusal_case {
   std::function<void()> message;  // what the program receives, if anything
   const char* line;                // the last line of its log
 };
+
+void PrintTo(const refusal_case& c, std::ostream* out) { *out << c.program << " " << c.refusal; }
 
 class Refusal : public ::testing::TestWithParam<refusal_case> {};
 
