@@ -40,5 +40,5 @@ for worker in vx_cpp vx_c vx_fortran; do
   cp "$work/workers/$worker" "$spawn_dir/vx.new"
   mv -f "$spawn_dir/vx.new" "$spawn_dir/vx"
   echo "master with $worker:"
-  "$here/run_master_sample.sh" "$master" "$fixtures"
+  "$here/run_master_sample.sh" "$master" "$fixtures" "$work/run-$worker"
 done

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Runs the master once on the sample tables, in a fresh directory, inside the virtual
-# machine the caller is in (whose ep= path decides which vx is spawned), and compares its
-# standard output and report file with the expected ones, written by hand from the
-# layout rules and the worker's formula:
+# Runs the master once on the sample tables, in RUN_DIR (emptied first; the run's files
+# stay there to be read), inside the virtual machine the caller is in (whose ep= path
+# decides which vx is spawned), and compares its standard output and report file with
+# the expected ones, written by hand from the layout rules and the worker's formula:
 #
-#   run_master_sample.sh MASTER FIXTURE_DIR
+#   run_master_sample.sh MASTER FIXTURE_DIR RUN_DIR
 #
 # FIXTURE_DIR holds sample_seq_t.in, sample_seq_d.in, sample_run.stdout, sample_run.fort10.
 set -euo pipefail
 master="$1"
 fixtures="$2"
+run="$3"
 
-run="$(mktemp -d "${TMPDIR:-/tmp}/farm-sample.XXXXXX")"
-trap 'rm -rf "$run"' EXIT
+rm -rf "$run"
+mkdir -p "$run"
 cp "$fixtures/sample_seq_t.in" "$run/seq_t.in"
 cp "$fixtures/sample_seq_d.in" "$run/seq_d.in"
 
