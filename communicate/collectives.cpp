@@ -77,7 +77,7 @@ void x_sdat_c(std::int32_t msgtype, std::string_view exec, std::int32_t istat) {
 void x_rdat_c(std::int32_t msgtype, std::string_view exec) {
   const procinfo& pool = p_info(findelm(exec));
   for (std::int32_t n = 0; n < pool.nproc; ++n) {
-    wire::receive_from(-1, msgtype);
+    wire::receive_from(-1, msgtype, "x_rdat_c", textio::stdout_unit);
     who = wire::read_result_sender();
     // Results land by the index the worker reports, so that index must be one of the pool.
     if (who < 0 || who >= pool.nproc) {
@@ -93,7 +93,7 @@ void x_riflg_c(std::int32_t msgtype, std::string_view exec) {
   for (std::int32_t w = 0; w < pool.nproc; ++w) {
     wire::build_flag(1);
     wire::send_to(task(pool, w), msgtype);
-    wire::receive_from(-1, msgtype);
+    wire::receive_from(-1, msgtype, "x_riflg_c", textio::stdout_unit);
     who = wire::read_identity();
     textio::write_free(log_unit, {"who=", who});
   }

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "communicate/hostutil/fbuff.hpp"
+#include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate::wire {
@@ -86,7 +87,9 @@ void multicast_to(std::span<const std::int32_t> tids, std::int32_t msgtype) {
   info = pvm_mcast(const_cast<std::int32_t*>(tids.data()), static_cast<int>(tids.size()), msgtype);
 }
 
-void receive_from(std::int32_t tid, std::int32_t msgtype) { info = pvm_recv(tid, msgtype); }
+void receive_from(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit) {
+  receive_or_stop(tid, msgtype, operation, unit);
+}
 
 std::int32_t read_task_list(tid_list& list, std::string_view operation) {
   const std::int32_t count = unpack_integer();

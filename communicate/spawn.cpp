@@ -12,6 +12,7 @@
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/routing.hpp"
+#include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -119,7 +120,7 @@ void rotate_by_start(std::int32_t strt, std::int32_t nhost) {
 
 spawn_platform real_spawn_platform() {
   return {pvm_host_table, pvm_spawn_on_host, [](std::int32_t tid) { return pvm_kill(tid); },
-          [] { return pvm_exit(); }};
+          [] { return pvm_exit(); }, watch_task_exits};
 }
 
 spawn_platform set_spawn_platform(spawn_platform replacement) {
@@ -160,6 +161,10 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
     shutdown(nproc, tids);
   }
   add2p_info(program.view(), numtot, tids);
+  // A worker that ends before it answers must not leave the master waiting for ever.
+  if (platform().watch_exits) {
+    info = platform().watch_exits(std::span<const std::int32_t>(tids).first(static_cast<std::size_t>(numtot)));
+  }
 }
 
 void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp) {

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/messages.hpp"
@@ -56,7 +57,7 @@ void send_job(const procinfo& pool, std::int32_t k, std::int32_t w, std::int32_t
 // when that worker holds none. Slots beyond ipsz never hold a job, and a negative index
 // is no worker at all (it must not pass for the marks of jobs not out or done).
 std::int32_t next_result_job(std::int32_t msgtype, std::int32_t ipsz) {
-  wire::receive_from(-1, msgtype);
+  wire::receive_from(-1, msgtype, "x_cque_c", textio::stdout_unit);
   who = wire::read_result_sender();
   if (who < 0) return 0;
   for (std::int32_t k = 1; k <= ipsz; ++k) {
@@ -67,8 +68,14 @@ std::int32_t next_result_job(std::int32_t msgtype, std::int32_t ipsz) {
   return 0;
 }
 
+// The label names the job in a refusal; it is built on the stack, since every result
+// passes here and the queue takes no storage per job.
 void store_result(std::int32_t job) {
-  wire::read_result_values(rcv_c, r8_frm_c, job - 1, "x_cque_c job=" + std::to_string(job));
+  constexpr std::string_view prefix = "x_cque_c job=";
+  std::array<char, prefix.size() + 11> label{};
+  std::copy(prefix.begin(), prefix.end(), label.begin());
+  const auto end = std::to_chars(label.data() + prefix.size(), label.data() + label.size(), job).ptr;
+  wire::read_result_values(rcv_c, r8_frm_c, job - 1, std::string_view(label.data(), end));
 }
 
 }  // namespace

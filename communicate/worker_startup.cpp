@@ -14,6 +14,7 @@
 #include "communicate/process_table.hpp"
 #include "communicate/routing.hpp"
 #include "communicate/state.hpp"
+#include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -115,6 +116,8 @@ void myinit(std::string_view exec, std::string_view parent, std::string_view env
   tid_list parent_task{};
   parent_task[0] = mptid;
   add2p_info(parent, 1, parent_task);
+  // A master that stops (an error, a kill) must not leave its workers waiting for ever.
+  if (mptid > 0) watch_task_exits(std::span<const std::int32_t>(parent_task).first(1));
   cmytid = tid_text(mytid);
 
   openf(log_unit, log_file_name(exec, cmytid.view()).view(), envstring);

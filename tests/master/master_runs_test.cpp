@@ -247,6 +247,51 @@ TEST(WidePool, AResultThatWouldReachPastTheResultBufferIsRefused) {
                     " ERROR x_cque_c job=2: received count out of range, count=" + int_item(5001) + "\n");
 }
 
+// ---- tasks that end while the other side waits -------------------------------------
+
+// The line a master writes when a worker ends before answering; the task identifier is
+// the machine's to choose, so only its field's width is known.
+void expect_ended_worker_stop(const harness_run& run) {
+  EXPECT_EQ(run.end.exit_status, 1);
+  const std::string out = after_table_echo(run.end.out);
+  const std::string head = " ERROR x_cque_c: task ended before it answered, tid=";
+  ASSERT_EQ(out.substr(0, head.size()), head) << out;
+  EXPECT_EQ(out.size(), head.size() + 13) << out;  // one blank, an 11-wide integer, the end of line
+  EXPECT_EQ(out.back(), '\n');
+}
+
+TEST(QuitterPool, AWorkerThatEndsHoldingAJobStopsTheMasterInsteadOfLeavingItWaiting) {
+  expect_ended_worker_stop(run_harness(1, 30));
+}
+
+TEST(NoLogPool, WorkersThatCannotOpenTheirLogStopTheMasterInsteadOfLeavingItWaiting) {
+  expect_ended_worker_stop(run_harness(1, 12));
+}
+
+// Every worker log of a run that holds `line`, waiting a little for workers that are
+// still taking the daemon's report.
+int logs_holding(const scratch_dir& dir, const std::string& line, int workers) {
+  int holding = 0;
+  for (int attempt = 0; attempt < 250 && holding < workers; ++attempt) {
+    holding = 0;
+    for (const auto& log : std::filesystem::directory_iterator(dir.file("logs"))) {
+      if (read_file(log.path()).find(line) != std::string::npos) ++holding;
+    }
+    if (holding < workers) ::usleep(20000);
+  }
+  return holding;
+}
+
+TEST(IndexFortyPool, WorkersOfAMasterThatStoppedEndInsteadOfWaiting) {
+  scratch_dir dir;
+  send_worker_logs_to(dir);
+  dir.write("seq_t.in", table_text());
+  dir.write("seq_d.in", table_text());
+  const child_end end = run_program(dir, HARNESS_PROGRAM, {"1", "30"});
+  ASSERT_EQ(end.exit_status, 1);
+  EXPECT_EQ(logs_holding(dir, " ERROR x_rdat_p: task ended before it answered, tid=", pool_size), pool_size);
+}
+
 // ---- a worker program the machine cannot start --------------------------------------
 
 TEST(NoWorkerProgram, EveryStartFailsTheStartedAreKilledAndTheMasterStops) {

@@ -75,7 +75,8 @@ communicate::spawn_platform platform_of(const fake_machine& machine) {
       [] {
         note("leave");
         return 0;
-      }};
+      },
+      {}};  // no daemon to report ends
 }
 
 std::string own_name;  // what the fake gethostname answers

@@ -12,6 +12,9 @@
 //   REPORTED_INDEX=n   every answer names worker index n instead of its own
 //   SWAPPED_INDEX      every answer names the index of its pair partner (0 and 1, 2 and 3, ...)
 //   RESULT_COUNT=m     every answer carries m reals (the two above, then zeros)
+//   QUIT_AT_INDEX=n    the worker with index n ends, without a word, at its first job
+//   LOG_DIR_VARIABLE=v the log directory is taken from the variable v (one the tests
+//                      never set makes every worker stop in its start-up)
 //
 // Besides jobs, the echo worker takes commands for the tests of the master's collective
 // operations, as data messages with these flags:
@@ -38,6 +41,9 @@
 
 #ifndef RESULT_COUNT
 #define RESULT_COUNT 2
+#endif
+#ifndef LOG_DIR_VARIABLE
+#define LOG_DIR_VARIABLE "FARM_LOGDIR"
 #endif
 
 namespace {
@@ -97,7 +103,7 @@ void answer_first_job_in_reverse(std::int32_t pool_size) {
 }  // namespace
 
 int main() {
-  myinit("vx", "master", "FARM_LOGDIR");
+  myinit("vx", "master", LOG_DIR_VARIABLE);
   x_rtids_p(task_list_tag, "vx");
   [[maybe_unused]] const std::int32_t pool_size = get_nproc("vx");
   [[maybe_unused]] bool first_job = true;
@@ -118,6 +124,9 @@ int main() {
       const procinfo& listed = p_info(findelm("listed"));
       answer(listed.nproc, listed.tids[0]);
     } else {
+#ifdef QUIT_AT_INDEX
+      if (me == QUIT_AT_INDEX) std::_Exit(1);  // as a crash would: no goodbye to the daemon
+#endif
 #ifdef ANSWER_IN_REVERSE
       if (first_job) {
         first_job = false;

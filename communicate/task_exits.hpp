@@ -1,0 +1,26 @@
+// Receives have no time-out, so a task that ends while the other side waits for its
+// answer would leave that side blocked for ever: a worker that cannot open its log, a
+// worker that crashes, a master stopped by an error. The daemon reports the end of every
+// task we ask it to watch, and the module's receives wake for that report as well as for
+// the message they wait for.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace communicate {
+
+// Tag of the daemon's reports; no message of the module's conversation uses it.
+inline constexpr std::int32_t task_exit_tag = 0x7ff0cafe;
+
+// Asks the daemon to report the end of each of these tasks. Returns pvm_notify's status.
+std::int32_t watch_task_exits(std::span<const std::int32_t> tids);
+
+// Blocks until a message with `msgtype` from `tid` (-1: any task) is the active receive
+// buffer; the buffer id goes to `info`. When a watched task ends first and nothing that
+// matches is waiting, the process stops with status 1 after one line on `unit`:
+// "ERROR <operation>: task ended before it answered, tid=" and the task.
+void receive_or_stop(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit);
+
+}  // namespace communicate
