@@ -116,6 +116,9 @@ class FortranPeer : public ::testing::Test {
       if (got_tag == exit_notice_tag) {
         if (raw::i() != peer) continue;
         ended = true;
+        // On a direct link the peer's last message may come in after the daemon's report
+        // of its end; what it sent before it ended is still taken.
+        if (pvm_nrecv(peer, tag) > 0) return;
         FAIL() << "the peer ended before its message on tag " << tag;
       }
       ASSERT_EQ(source, peer);
