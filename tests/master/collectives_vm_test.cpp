@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -323,6 +324,13 @@ TEST(FailedStarts, TheTasksThatStartedAreKilledWhenAnotherStartFails) {
   pvm_notify(PvmTaskExit, exit_tag, static_cast<int>(pool.size()), pool.data());
   for (std::size_t i = 0; i < pool.size(); ++i) pvm_recv(-1, exit_tag);
   pvm_exit();
+
+  // A worker also ends by itself once its master has gone, with a line in its log; the
+  // started ones must have been killed before that could happen.
+  for (const std::int32_t tid : started) {
+    const std::string log = read_file(std::filesystem::path(dir.file("logs")) / ("vx_std" + std::to_string(tid)));
+    EXPECT_EQ(log.find("task ended before it answered"), std::string::npos) << log;
+  }
 }
 
 }  // namespace
