@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/scratch_dir.hpp"
 #include "support/test_files.hpp"
 
 namespace {
@@ -51,12 +52,12 @@ outcome call_envarc(const char* value, std::string_view envstring = variable,
 
 class Envarc : public ::testing::Test {
  protected:
-  comm_test::temp_dir dir;
+  farm_test::scratch_dir dir;
   void TearDown() override { ::unsetenv(variable); }
 };
 
 TEST_F(Envarc, ExistingDirectoryIsDeliveredSilently) {
-  const std::string value = dir / "";  // ends in "/", which stays
+  const std::string value = dir.file("");  // ends in "/", which stays
   const outcome out = call_envarc(value.c_str());
   EXPECT_EQ(out.flg, 0);
   EXPECT_EQ(out.workdir, padded(value, workdir_width));
@@ -65,7 +66,7 @@ TEST_F(Envarc, ExistingDirectoryIsDeliveredSilently) {
 }
 
 TEST_F(Envarc, MissingDirectoryIsCreatedForTheOwnerOnly) {
-  const std::string value = dir / "logs";
+  const std::string value = dir.file("logs");
   const mode_t saved_mask = ::umask(0);  // the bits asked for show unmasked
   const outcome out = call_envarc(value.c_str());
   ::umask(saved_mask);
@@ -80,7 +81,7 @@ TEST_F(Envarc, MissingDirectoryIsCreatedForTheOwnerOnly) {
 }
 
 TEST_F(Envarc, ValueOfExactlyTheWidthIsAcceptedOneMoreIsNot) {
-  const std::string prefix = dir / "";
+  const std::string prefix = dir.file("");
   ASSERT_LT(prefix.size(), 60u) << "temporary directory path too long for this case";
   const std::string exact = prefix + std::string(70 - prefix.size(), 'd');
   const outcome fits = call_envarc(exact.c_str());
@@ -108,7 +109,7 @@ TEST_F(Envarc, UnsetVariableBlanksBothFields) {
 // Failures that carry the system's text: the path, the errno printed, and that text.
 TEST_F(Envarc, FailuresCarryTheSystemText) {
   comm_test::write_file(dir.path() / "plain", "not a directory\n");
-  fs::create_symlink(dir / "nowhere", dir.path() / "dangling");
+  fs::create_symlink(dir.file("nowhere"), dir.path() / "dangling");
   struct failure_case {
     std::string value;
     std::int32_t flg;
@@ -116,11 +117,11 @@ TEST_F(Envarc, FailuresCarryTheSystemText) {
     const char* text;
   };
   const failure_case cases[] = {
-      {dir / "plain", -3, "dperrno = 20 \n", "Not a directory"},
+      {dir.file("plain"), -3, "dperrno = 20 \n", "Not a directory"},
       {"", -4, "dperrno = 2 \n", "No such file or directory"},
-      {dir / "missing/logs", -4, "dperrno = 2 \n", "No such file or directory"},
+      {dir.file("missing/logs"), -4, "dperrno = 2 \n", "No such file or directory"},
       // A name that exists but is no directory, found only by mkdir.
-      {dir / "dangling", -4, "dperrno = 2 \n", "File exists"},
+      {dir.file("dangling"), -4, "dperrno = 2 \n", "File exists"},
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -133,7 +134,7 @@ TEST_F(Envarc, FailuresCarryTheSystemText) {
 }
 
 TEST_F(Envarc, NameIsTheFirstEnvlenCharactersAsTheyStand) {
-  const std::string value = dir / "";
+  const std::string value = dir.file("");
   EXPECT_EQ(call_envarc(value.c_str(), "COMM_TEST_LOGDIRXYZ", 16).flg, 0);
   EXPECT_EQ(call_envarc(value.c_str(), "COMM_TEST_LOGDIR    ", 16).flg, 0);
   EXPECT_EQ(call_envarc(value.c_str(), " COMM_TEST_LOGDIR", 17).flg, -2);  // the blank is part of it
@@ -147,7 +148,7 @@ TEST_F(Envarc, WorkersRacingToCreateTheDirectoryAllSucceed) {
   constexpr int rounds = 40;
   constexpr int racers = 4;
   for (int round = 0; round < rounds; ++round) {
-    const std::string value = dir / ("shared" + std::to_string(round));
+    const std::string value = dir.file("shared" + std::to_string(round));
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
     pid_t children[racers];

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "support/scratch_dir.hpp"
 #include "support/test_files.hpp"
 
 namespace {
 
 TEST(Fbuff, FlushesEveryOpenStream) {
-  comm_test::temp_dir dir;
-  std::FILE* first = std::fopen((dir / "first").c_str(), "w");
-  std::FILE* second = std::fopen((dir / "second").c_str(), "w");
+  farm_test::scratch_dir dir;
+  std::FILE* first = std::fopen(dir.file("first").c_str(), "w");
+  std::FILE* second = std::fopen(dir.file("second").c_str(), "w");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   std::setvbuf(first, nullptr, _IOFBF, 4096);

@@ -10,6 +10,7 @@
 #include "communicate/generic_pack.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/state.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_files.hpp"
 #include "support/vm.hpp"
 #include "textio/textio.hpp"
@@ -31,7 +32,7 @@ constexpr int everyone_tag = 33;
 
 class Generic : public ::testing::Test {
  protected:
-  comm_test::temp_dir dir;
+  farm_test::scratch_dir dir;
   comm_test::working_in here{dir.path()};  // this task's own log, fort.1, lands here
   std::vector<int> peers;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "communicate/worker_startup.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_files.hpp"
 #include "textio/textio.hpp"
 
@@ -20,7 +21,7 @@ constexpr const char* variable = "COMM_TEST_OPENF_DIR";
 
 class Openf : public ::testing::Test {
  protected:
-  comm_test::temp_dir dir;
+  farm_test::scratch_dir dir;
   comm_test::working_in here{dir.path()};  // default files fort.1 and fort.99 land here
   void TearDown() override { ::unsetenv(variable); }
 };
@@ -33,7 +34,7 @@ std::string file_opened_lines(const std::string& path) {
 }
 
 TEST_F(Openf, OpensTheUnitInTheDirectoryAndConfirmsOnTheLog) {
-  const std::string logs = dir / "logs";
+  const std::string logs = dir.file("logs");
   for (const std::string& value : {logs, logs + "/"}) {
     SCOPED_TRACE(value);
     ::setenv(variable, value.c_str(), 1);
@@ -51,7 +52,7 @@ TEST_F(Openf, OpensTheUnitInTheDirectoryAndConfirmsOnTheLog) {
 
 TEST_F(Openf, DirectoryFailuresGoToUnit99) {
   comm_test::write_file(dir.path() / "plain", "x\n");
-  const std::string full_width = dir / std::string(70 - (dir / "").size(), 'w');
+  const std::string full_width = dir.file(std::string(70 - dir.file("").size(), 'w'));
   const std::string not_a_directory = padded("Not a directory", 100);
   struct failure_case {
     std::string value;
@@ -60,7 +61,7 @@ TEST_F(Openf, DirectoryFailuresGoToUnit99) {
   const failure_case cases[] = {
       {full_width + "x", " ERROR - sub. openf: incompatible string length " + int_item(-1) + "\n"},
       // 41 characters, then 39 of the system text reach column 80; the rest goes on.
-      {dir / "plain", " ERROR - sub. openf: envarc mkdir error  " + not_a_directory.substr(0, 39) + "\n " +
+      {dir.file("plain"), " ERROR - sub. openf: envarc mkdir error  " + not_a_directory.substr(0, 39) + "\n " +
                           not_a_directory.substr(39) + " " + int_item(-3) + "\n"},
       // Values the directory rule cannot use: no last character, no room for "/".
       {"   ", " ERROR - sub. openf: directory is blank\n"},
@@ -81,7 +82,7 @@ TEST_F(Openf, DirectoryFailuresGoToUnit99) {
 }
 
 TEST_F(Openf, FileThatCannotBeOpenedIsReportedOnTheDefaultLog) {
-  const std::string logs = dir / "logs";
+  const std::string logs = dir.file("logs");
   std::filesystem::create_directories(logs + "/run.log");  // a directory where the file should go
   ::setenv(variable, logs.c_str(), 1);
   EXPECT_EXIT(

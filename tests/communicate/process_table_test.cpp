@@ -6,6 +6,7 @@
 
 #include "communicate/process_table.hpp"
 #include "support/child_checks.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_files.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ using comm_test::read_file;
 
 class ProcessTable : public ::testing::Test {
  protected:
-  comm_test::temp_dir dir;
+  farm_test::scratch_dir dir;
   comm_test::working_in here{dir.path()};  // the log, unit 1, lands in fort.1 here
   std::string log() const { return read_file(dir.path() / "fort.1"); }
 };

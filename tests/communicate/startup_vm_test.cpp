@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/scratch_dir.hpp"
 #include "support/test_files.hpp"
 #include "support/vm.hpp"
 
@@ -21,7 +22,7 @@ constexpr const char* log_variable = "COMM_TEST_LOGS";
 
 class Startup : public ::testing::Test {
  protected:
-  comm_test::temp_dir dir;  // the worker's working directory: fort.99 and fort.1 land here
+  farm_test::scratch_dir dir;  // the worker's working directory: fort.99 and fort.1 land here
   int worker = 0;
 
   void TearDown() override {
@@ -56,7 +57,7 @@ std::string first_log_lines(const std::string& path) {
 }
 
 TEST_F(Startup, LogIsNamedAfterProgramAndTaskInTheVariablesDirectory) {
-  const std::string logs = dir / "logs";
+  const std::string logs = dir.file("logs");
   fs::create_directory(logs);
   for (const std::string& value : {logs, logs + "/"}) {  // a "/" at the end is not doubled
     SCOPED_TRACE(value);
@@ -70,7 +71,7 @@ TEST_F(Startup, LogIsNamedAfterProgramAndTaskInTheVariablesDirectory) {
 }
 
 TEST_F(Startup, MissingDirectoryIsCreatedAndTheNameMayBeCut) {
-  const std::string logs = dir / "new-logs";
+  const std::string logs = dir.file("new-logs");
   set_log_directory(logs);
   const std::string exec24 = "abcdefghijklmnopqrstuvwx";
   run_worker("  " + exec24 + "  ", std::string(log_variable) + "     ");
@@ -81,7 +82,7 @@ TEST_F(Startup, MissingDirectoryIsCreatedAndTheNameMayBeCut) {
 }
 
 TEST_F(Startup, EarlierLogUnderTheSameNameIsOverwritten) {
-  const std::string logs = dir / "logs";
+  const std::string logs = dir.file("logs");
   fs::create_directory(logs);
   set_log_directory(logs);
   const std::string exec26 = "abcdefghijklmnopqrstuvwxyz";  // no digits left: a fixed name
@@ -101,7 +102,7 @@ TEST_F(Startup, UnsetVariableStopsTheWorkerWithItsLineOnUnit99) {
 }
 
 TEST_F(Startup, DirectoryWhoseParentIsMissingStopsTheWorker) {
-  set_log_directory(dir / "missing/logs");
+  set_log_directory(dir.file("missing/logs"));
   run_worker("vx");
   // 34 characters, then 46 of the system text fill the line to 80; the rest follows on
   // a new line, then the blank text and the code.

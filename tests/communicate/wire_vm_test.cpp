@@ -12,6 +12,7 @@
 #include "communicate/messages.hpp"
 #include "textio/textio.hpp"
 #include "communicate/state.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_files.hpp"
 #include "support/vm.hpp"
 
@@ -37,7 +38,7 @@ void send_raw_ints(int tid, int tag, std::vector<int> items) {
 
 class Wire : public ::testing::Test {
  protected:
-  comm_test::temp_dir dir;
+  farm_test::scratch_dir dir;
   int peer = 0;
 
   // A peer left waiting by a scenario cut short would otherwise outlive its test.

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/list_reader.hpp"
 
 namespace {
 
-using driver_test::scratch_dir;
+using farm_test::scratch_dir;
 using row = std::array<std::int32_t, 10>;
 
 // A reader opened on a fixture file holding text.

@@ -2,49 +2,19 @@
 // which it stops before any worker is spawned, so no virtual machine is needed. Its
 // standard output, exit status and the files it leaves are compared in full.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "scratch_dir.hpp"
-
-extern char** environ;
+#include "support/child_run.hpp"
 
 namespace {
 
-using driver_test::scratch_dir;
-
-struct master_end {
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The output goes to a directory apart, so the working directory holds only what the
-// master itself leaves.
-master_end run_master(const scratch_dir& work) {
-  scratch_dir captured;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, captured.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, captured.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, work.path().c_str());
-  std::string program = MASTER_PROGRAM;
-  std::vector<char*> argv{program.data(), nullptr};
-  pid_t pid = 0;
-  int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) throw std::runtime_error("cannot start " + program);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, captured.read("out"), captured.read("err")};
-}
+using farm_test::child_end;
+using farm_test::run_program;
+using farm_test::scratch_dir;
 
 const std::string density_values = "3\n1.0 0.5 123.456\n";
 const std::string density_echo =
@@ -92,7 +62,7 @@ TEST(master_run, StopsOnTablesThatDoNotServeTheTwelveCandidates) {
       work.write("seq_t.in", *c.temperature);
       tables.insert("seq_t.in");
     }
-    master_end end = run_master(work);
+    const child_end end = run_program(work, MASTER_PROGRAM);
     EXPECT_EQ(end.out, c.out);
     EXPECT_EQ(end.err, "");
     EXPECT_EQ(end.exit_status, 1);

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "child_run.hpp"
 #include "communicate/state.hpp"
 #include "driver/report.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 
-using driver_test::child_end;
-using driver_test::run_in_child;
-using driver_test::scratch_dir;
+using farm_test::child_end;
+using farm_test::run_in_child;
+using farm_test::scratch_dir;
 
 struct result {
   double temperature_index;

@@ -6,15 +6,15 @@
 #include <set>
 #include <string>
 
-#include "child_run.hpp"
 #include "communicate/state.hpp"
 #include "driver/subfort.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 
-using driver_test::child_end;
-using driver_test::run_in_child;
-using driver_test::scratch_dir;
+using farm_test::child_end;
+using farm_test::run_in_child;
+using farm_test::scratch_dir;
 
 const std::string density = "2\n0.5 2.0\n1 1 1 1 1 2 2 2 2 2\n2 2 2 2 2 1 1 1 1 1\n";
 const std::string temperature = "1\n1000.0\n1 1 1 1 1 1 1 1 1 1\n";

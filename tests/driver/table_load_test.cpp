@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "child_run.hpp"
 #include "driver/tables.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 
-using driver_test::child_end;
-using driver_test::run_in_child;
-using driver_test::scratch_dir;
+using farm_test::child_end;
+using farm_test::run_in_child;
+using farm_test::scratch_dir;
 
 // Three density values and one row.
 const std::string small_density = "3\n1.0 0.5 123.456\n1 2 3 1 2 3 1 2 3 1\n";

@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "child_run.hpp"
 #include "communicate/state.hpp"
 #include "driver/tables.hpp"
 #include "driver/vectors.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 
-using driver_test::child_end;
-using driver_test::run_in_child;
-using driver_test::scratch_dir;
+using farm_test::child_end;
+using farm_test::run_in_child;
+using farm_test::scratch_dir;
 using pair_list = std::vector<std::pair<double, double>>;  // (temperature, density) per candidate
 
 communicate::real_buffer candidate_list(const pair_list& candidates) {

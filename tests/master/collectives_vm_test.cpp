@@ -30,10 +30,12 @@
 #include "support/child_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/worker_logs.hpp"
 #include "textio/textio.hpp"
 
 namespace {
 
+using namespace farm_test;
 using namespace master_test;
 using communicate::p_info;
 using communicate::findelm;

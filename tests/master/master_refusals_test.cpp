@@ -18,6 +18,7 @@
 
 namespace {
 
+using namespace farm_test;
 using namespace master_test;
 
 // A pool registered under "vx" with made-up task identifiers; nothing is ever sent to them.

@@ -13,9 +13,11 @@
 #include "support/child_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/worker_logs.hpp"
 
 namespace {
 
+using namespace farm_test;
 using namespace master_test;
 
 constexpr int pool_size = 12;  // the master's fixed number of worker tasks

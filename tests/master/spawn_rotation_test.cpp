@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace farm_test;
 using namespace master_test;
 
 // ---- a machine of our own ----------------------------------------------------------

@@ -1,42 +1,18 @@
-// Small helpers for tests that work with real files in a private temporary directory.
+// Small helpers for tests that work with real files (in a farm_test::scratch_dir) and
+// with fixed-width texts.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace comm_test {
-
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
-class temp_dir {
- public:
-  temp_dir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/comm-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~temp_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Works in a directory for the life of the object, then returns to where it was.
 class working_in {
@@ -52,6 +28,7 @@ class working_in {
   std::filesystem::path previous_;
 };
 
+// An absent file reads as empty text here, unlike farm_test::read_file.
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "textio/textio.hpp"
 
-namespace master_test {
+namespace farm_test {
 
 namespace {
 
-constexpr int child_setup_failed = 97;  // a status no case expects
+// Only async-signal-safe calls between fork and the child's own work; failures end the
+// child with a status no case expects.
+constexpr int child_setup_failed = 97;
 constexpr const char* stdout_file = ".child.stdout";
 constexpr const char* stderr_file = ".child.stderr";
 
@@ -66,4 +69,4 @@ child_end run_program(const scratch_dir& dir, const std::string& program,
   return run(dir, [&] { ::execv(program.c_str(), argv.data()); });
 }
 
-}  // namespace master_test
+}  // namespace farm_test

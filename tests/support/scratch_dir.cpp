@@ -4,13 +4,19 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
-namespace driver_test {
+namespace farm_test {
 
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<" + path.filename().string() + " does not exist>";
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A short name: workers take at most 70 characters of a log directory inside it.
 scratch_dir::scratch_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "driver-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "farm-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
   path_ = pattern;
 }
@@ -26,12 +32,6 @@ void scratch_dir::write(std::string_view name, std::string_view text) const {
   if (!out) throw std::runtime_error("cannot write " + file(name));
 }
 
-std::string scratch_dir::read(std::string_view name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) return "<" + std::string(name) + " does not exist>";
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool scratch_dir::holds(std::string_view name) const { return std::filesystem::exists(path_ / name); }
 
 std::set<std::string> scratch_dir::names() const {
@@ -42,4 +42,4 @@ std::set<std::string> scratch_dir::names() const {
   return found;
 }
 
-}  // namespace driver_test
+}  // namespace farm_test
