@@ -3,6 +3,7 @@
 // index is checked against what the table entry or buffer holds before it is used.
 #include "communicate/collectives.hpp"
 
+#include <array>
 #include <span>
 #include <string>
 
@@ -74,16 +75,33 @@ void x_sdat_c(std::int32_t msgtype, std::string_view exec, std::int32_t istat) {
   }
 }
 
+namespace {
+
+// The tasks of the workers whose result has not come in yet.
+std::span<const std::int32_t> tasks_yet_to_answer(const procinfo& pool, const std::array<bool, task_slots>& answered,
+                                                  tid_list& room) {
+  std::size_t n = 0;
+  for (std::int32_t w = 0; w < pool.nproc; ++w) {
+    if (!answered[static_cast<std::size_t>(w)]) room[n++] = task(pool, w);
+  }
+  return std::span<const std::int32_t>(room).first(n);
+}
+
+}  // namespace
+
 void x_rdat_c(std::int32_t msgtype, std::string_view exec) {
   const procinfo& pool = p_info(findelm(exec));
+  std::array<bool, task_slots> answered{};
   for (std::int32_t n = 0; n < pool.nproc; ++n) {
-    wire::receive_from(-1, msgtype, "x_rdat_c", textio::stdout_unit);
+    tid_list owing;
+    wire::receive_from(-1, msgtype, tasks_yet_to_answer(pool, answered, owing), "x_rdat_c", textio::stdout_unit);
     who = wire::read_result_sender();
     // Results land by the index the worker reports, so that index must be one of the pool.
     if (who < 0 || who >= pool.nproc) {
       refuse({"ERROR x_rdat_c: who=", who, " outside the pool, nproc=", pool.nproc});
     }
     wire::read_result_values(rcv_c, r8_frm_c, who, "x_rdat_c who=" + std::to_string(who));
+    answered[static_cast<std::size_t>(who)] = true;
     textio::write_free(log_unit, {"rcv from =", who});
   }
 }
@@ -93,7 +111,9 @@ void x_riflg_c(std::int32_t msgtype, std::string_view exec) {
   for (std::int32_t w = 0; w < pool.nproc; ++w) {
     wire::build_flag(1);
     wire::send_to(task(pool, w), msgtype);
-    wire::receive_from(-1, msgtype, "x_riflg_c", textio::stdout_unit);
+    const std::int32_t signalled = task(pool, w);
+    wire::receive_from(-1, msgtype, std::span<const std::int32_t>(&signalled, 1), "x_riflg_c",
+                       textio::stdout_unit);
     who = wire::read_identity();
     textio::write_free(log_unit, {"who=", who});
   }

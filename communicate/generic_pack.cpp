@@ -6,6 +6,7 @@
 #include <string>
 
 #include "communicate/hostutil/fbuff.hpp"
+#include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/state.hpp"
 #include "textio/textio.hpp"
@@ -38,7 +39,8 @@ std::int32_t packing_step(std::string_view operation, std::int32_t count, std::i
   if (s < 1) refuse(operation, "stride must be positive, strd=", s);
   if (n < 0) refuse(operation, "negative count, n=", n);
   if (n > 0 && 1 + std::int64_t{n - 1} * s > count) refuse(operation, "count beyond the argument, n=", n);
-  return s * view_stride;
+  // A single element needs no step; for more, the check above keeps the step inside the view.
+  return n <= 1 ? view_stride : s * view_stride;
 }
 
 // The count of a counted field, refused when the argument has no room for it.
@@ -135,10 +137,14 @@ void recv(std::int32_t msgtype, std::optional<std::string_view> prcn, std::optio
       fbuff();
       return;
     }
-    info = pvm_recv(-1, msgtype);
+    // From any task, a worker still waits on its master alone; a master waits on nobody
+    // in particular.
+    const std::size_t parents = mptid > 0 ? 1 : 0;
+    wire::receive_from(-1, msgtype, std::span<const std::int32_t>(&mptid, parents), "recv", log_unit);
     return;
   }
-  info = pvm_recv(task_of("recv", *prcn, ip.value_or(0)), msgtype);
+  const std::int32_t source = task_of("recv", *prcn, ip.value_or(0));
+  wire::receive_from(source, msgtype, std::span<const std::int32_t>(&source, 1), "recv", log_unit);
 }
 
 }  // namespace communicate

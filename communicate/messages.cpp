@@ -87,8 +87,9 @@ void multicast_to(std::span<const std::int32_t> tids, std::int32_t msgtype) {
   info = pvm_mcast(const_cast<std::int32_t*>(tids.data()), static_cast<int>(tids.size()), msgtype);
 }
 
-void receive_from(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit) {
-  receive_or_stop(tid, msgtype, operation, unit);
+void receive_from(std::int32_t tid, std::int32_t msgtype, std::span<const std::int32_t> owing,
+                  std::string_view operation, int unit) {
+  receive_or_stop(tid, msgtype, owing, operation, unit);
 }
 
 std::int32_t read_task_list(tid_list& list, std::string_view operation) {

@@ -35,9 +35,10 @@ void build_identity(std::int32_t sender);
 void send_to(std::int32_t tid, std::int32_t msgtype);
 void multicast_to(std::span<const std::int32_t> tids, std::int32_t msgtype);
 // Blocks until a message with `msgtype` from `tid` (-1: any task) arrives. A watched task
-// that ends first stops the process with one line on `unit` naming `operation`
-// (see task_exits.hpp).
-void receive_from(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit);
+// among `owing` that ends first stops the process with one line on `unit` naming
+// `operation` (see task_exits.hpp).
+void receive_from(std::int32_t tid, std::int32_t msgtype, std::span<const std::int32_t> owing,
+                  std::string_view operation, int unit);
 
 // ---- reading the active receive buffer ----
 // Task list: returns N and fills list[0..N-1]. `operation` names the caller in a refusal.

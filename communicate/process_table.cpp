@@ -52,8 +52,10 @@ int newelm() {
 }
 
 int findelm(std::string_view exec) {
+  // Names are registered cut to their field, so they are looked up the same way.
+  const name_text wanted(exec);
   for (int j = 1; cleared && j <= max_entries; ++j) {
-    if (p_info(j).exec == exec) return j;
+    if (p_info(j).exec == wanted) return j;
   }
   no_entry("ERROR findelm: p_info index corr. to exec not found");
 }

@@ -17,10 +17,14 @@ inline constexpr std::int32_t task_exit_tag = 0x7ff0cafe;
 // Asks the daemon to report the end of each of these tasks. Returns pvm_notify's status.
 std::int32_t watch_task_exits(std::span<const std::int32_t> tids);
 
-// Blocks until a message with `msgtype` from `tid` (-1: any task) is the active receive
-// buffer; the buffer id goes to `info`. When a watched task ends first and nothing that
-// matches is waiting, the process stops with status 1 after one line on `unit`:
-// "ERROR <operation>: task ended before it answered, tid=" and the task.
-void receive_or_stop(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit);
+// Blocks until a message with `msgtype` (-1: any tag) from `tid` (-1: any task) is the
+// active receive buffer; the buffer id goes to `info`. `owing` lists the tasks whose
+// answer this receive waits for. When one of them has ended and nothing that matches is
+// waiting, the process stops with status 1 after one line on `unit`:
+// "ERROR <operation>: task ended before it answered, tid=" and the task. The end of a
+// task that owes nothing is only noted. A receive the virtual machine cannot serve stops
+// the process too: "ERROR <operation>: receive failed, code=" and PVM's code.
+void receive_or_stop(std::int32_t tid, std::int32_t msgtype, std::span<const std::int32_t> owing,
+                     std::string_view operation, int unit);
 
 }  // namespace communicate

@@ -53,11 +53,21 @@ void send_job(const procinfo& pool, std::int32_t k, std::int32_t w, std::int32_t
   slot(k) = w;
 }
 
+// The tasks of the workers that hold a job: an answer is owed by each of them.
+std::span<const std::int32_t> tasks_holding_jobs(const procinfo& pool, std::int32_t ipsz, tid_list& room) {
+  std::size_t n = 0;
+  for (std::int32_t k = 1; k <= ipsz && n < room.size(); ++k) {
+    if (slot(k) >= 0) room[n++] = pool.tids[static_cast<std::size_t>(slot(k))];
+  }
+  return std::span<const std::int32_t>(room).first(n);
+}
+
 // Waits for the next result and returns the job its worker holds, marked as in, or 0
 // when that worker holds none. Slots beyond ipsz never hold a job, and a negative index
 // is no worker at all (it must not pass for the marks of jobs not out or done).
-std::int32_t next_result_job(std::int32_t msgtype, std::int32_t ipsz) {
-  wire::receive_from(-1, msgtype, "x_cque_c", textio::stdout_unit);
+std::int32_t next_result_job(const procinfo& pool, std::int32_t msgtype, std::int32_t ipsz) {
+  tid_list owing;
+  wire::receive_from(-1, msgtype, tasks_holding_jobs(pool, ipsz, owing), "x_cque_c", textio::stdout_unit);
   who = wire::read_result_sender();
   if (who < 0) return 0;
   for (std::int32_t k = 1; k <= ipsz; ++k) {
@@ -92,7 +102,7 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   for (std::int32_t w = 0; w < first_round; ++w) send_job(pool, ++jobindex, w, msgtype);
 
   while (jobindex < ipsz) {
-    const std::int32_t job = next_result_job(msgtype, ipsz);
+    const std::int32_t job = next_result_job(pool, msgtype, ipsz);
     if (job == 0) stop_with({"ERROR TRAP1: x_cdat_c k=", ipsz + 1});
     store_result(job);
     send_job(pool, ++jobindex, who, msgtype);
@@ -100,7 +110,7 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
 
   // Every worker that got a job holds exactly one now.
   for (std::int32_t n = 0; n < first_round; ++n) {
-    const std::int32_t job = next_result_job(msgtype, ipsz);
+    const std::int32_t job = next_result_job(pool, msgtype, ipsz);
     if (job == 0) stop_with({"ERROR TRAP2: x_cdat_c who=", who});
     store_result(job);
   }

@@ -15,6 +15,9 @@ namespace communicate {
 
 namespace {
 
+// The one task a worker's receives wait for.
+std::span<const std::int32_t> parent() { return {&mptid, 1}; }
+
 tid_list thslyrstids{};  // the task list as last received; slots beyond its count stay
 
 }  // namespace
@@ -25,7 +28,7 @@ void x_rtids_p(std::int32_t msgtype, std::string_view exec) {
   textio::write_free(log_unit, {"mptid=", mptid});
   fbuff();
 
-  wire::receive_from(mptid, msgtype, "x_rtids_p", log_unit);
+  wire::receive_from(mptid, msgtype, parent(), "x_rtids_p", log_unit);
   const std::int32_t count = wire::read_task_list(thslyrstids, "x_rtids_p");
   for (std::int32_t i = 0; i < count; ++i) {
     if (thslyrstids[static_cast<std::size_t>(i)] == mytid) me = i;  // the last match wins
@@ -37,17 +40,17 @@ void x_rtids_p(std::int32_t msgtype, std::string_view exec) {
 }
 
 void x_rdat_p(std::int32_t msgtype, std::int32_t& istat) {
-  wire::receive_from(mptid, msgtype, "x_rdat_p", log_unit);
+  wire::receive_from(mptid, msgtype, parent(), "x_rdat_p", log_unit);
   istat = wire::read_data(rcv_p, r8_frm_p, "x_rdat_p");
 }
 
 void x_rflg_p(std::int32_t msgtype, std::int32_t& flg) {
-  wire::receive_from(mptid, msgtype, "x_rflg_p", log_unit);
+  wire::receive_from(mptid, msgtype, parent(), "x_rflg_p", log_unit);
   flg = wire::read_flag();
 }
 
 void x_riflg_p(std::int32_t msgtype) {
-  wire::receive_from(mptid, msgtype, "x_riflg_p", log_unit);
+  wire::receive_from(mptid, msgtype, parent(), "x_riflg_p", log_unit);
   wire::read_flag();
 }
 

@@ -72,6 +72,11 @@ TEST_F(ProcessTable, NamesCompareUpToTrailingBlanksAndCase) {
         check.expect(p_info(3).exec.view() == comm_test::padded("vx", 30), "duplicate kept in entry 3");
         check.expect(get_nproc("vx") == 1 && p_info(findelm("vx")).tids[0] == 5, "first entry wins");
         check.expect(findelm("xxx") == 4, "first free entry carries xxx");
+        // A name longer than its field is kept cut, and found by the same name again.
+        const std::string long_name(35, 'w');
+        add2p_info(long_name, 2, tasks({8, 9}));
+        check.expect(findelm(long_name) == 4, "a long name finds its entry");
+        check.expect(findelm(std::string(30, 'w')) == 4, "the long name is kept cut to 30");
         check.finish();
       },
       ::testing::ExitedWithCode(0), "");

@@ -213,7 +213,7 @@ TEST_F(Wire, FlagsAndTheIdentityHandshake) {
   EXPECT_EQ(identity.next_int(), 6);
   EXPECT_TRUE(identity.at_end());
 
-  cm::wire::receive_from(-1, data_tag, "test", textio::stdout_unit);
+  cm::wire::receive_from(-1, data_tag, {}, "test", textio::stdout_unit);
   EXPECT_EQ(cm::wire::read_identity(), 6);
   expect_normal_end();
 }
@@ -239,7 +239,7 @@ TEST_F(Wire, ResultMessagesFromTheWorkerAndTheMastersReading) {
   cm::real_buffer results;
   results.fill(-1.0);
   std::int32_t count = 0;
-  cm::wire::receive_from(-1, data_tag, "test", textio::stdout_unit);
+  cm::wire::receive_from(-1, data_tag, {}, "test", textio::stdout_unit);
   EXPECT_EQ(cm::wire::read_result_sender(), 3);
   cm::wire::read_result_values(count, results, 3, "x_rdat_c");  // slot 3 of two reals
   EXPECT_EQ(count, 2);

@@ -45,6 +45,7 @@ constexpr int log_unit = 1;
 // Commands the echo worker takes as data-message flags (workers/test_worker.cpp).
 constexpr std::int32_t handshake_command = 5;
 constexpr std::int32_t flag_command = 6;
+constexpr std::int32_t any_tag_flag_command = 9;
 constexpr std::int32_t task_list_command = 8;
 constexpr std::int32_t task_list_tag = 1, work_tag = 2, handshake_tag = 3, flag_tag = 4;
 constexpr std::int32_t exit_tag = 9;
@@ -149,11 +150,17 @@ TEST_F(CollectivesOnPool, EveryOperationReachesEveryWorkerInIndexOrder) {
     EXPECT_EQ(communicate::r8_frm_c[static_cast<std::size_t>(2 * w + 1)], w);
   }
 
+  // A worker that receives with the tag -1 takes a message on any tag.
+  communicate::x_sdat_c(work_tag, "vx", any_tag_flag_command);
+  communicate::x_sflg_c(flag_tag + 1, "vx", 78);
+  communicate::x_rdat_c(work_tag, "vx");
+  for (int w = 0; w < pool; ++w) EXPECT_EQ(communicate::r8_frm_c[static_cast<std::size_t>(2 * w)], 78.0);
+
   // The single-entry task list: task 2's identifier, to task 3 alone.
   communicate::wire::build_data(task_list_command, {});
   communicate::wire::send_to(tids[3], work_tag);
   communicate::x_stids(task_list_tag, "vx", "vx", 2, 3);
-  communicate::wire::receive_from(-1, work_tag, "test", textio::stdout_unit);
+  communicate::wire::receive_from(-1, work_tag, {}, "test", textio::stdout_unit);
   EXPECT_EQ(communicate::wire::read_result_sender(), 3);
   communicate::wire::read_result_values(communicate::rcv_c, communicate::r8_frm_c, 0, "test");
   EXPECT_EQ(communicate::r8_frm_c[0], 1.0) << "a list of one";
@@ -182,8 +189,8 @@ TEST_F(CollectivesOnPool, EveryOperationReachesEveryWorkerInIndexOrder) {
   const std::string host = this_host();
   EXPECT_TRUE(log.starts_with(spawn_log({host}, {host, host, host, host}))) << log;
   std::vector<std::string> received = log_lines(log, " rcv from =");
-  ASSERT_EQ(received.size(), 3u * pool);
-  for (std::size_t round = 0; round < 3; ++round) {
+  ASSERT_EQ(received.size(), 4u * pool);
+  for (std::size_t round = 0; round < 4; ++round) {
     std::vector<std::string> indices(received.begin() + static_cast<long>(round * pool),
                                      received.begin() + static_cast<long>((round + 1) * pool));
     std::sort(indices.begin(), indices.end());

@@ -266,6 +266,16 @@ TEST(QuitterPool, AWorkerThatEndsHoldingAJobStopsTheMasterInsteadOfLeavingItWait
   expect_ended_worker_stop(run_harness(1, 30));
 }
 
+TEST(LeaverPool, AWorkerThatEndsHoldingNoJobLeavesTheRunToComplete) {
+  // 10 jobs on 12 workers: worker 11 holds none and ends at once; the others' results
+  // still come in after the daemon's report of its end.
+  const harness_run run = run_harness(1, 10);
+  const expected_run expected = expected_harness_run(1, 10);
+  EXPECT_EQ(run.end.exit_status, 0) << run.end.out;
+  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+  EXPECT_EQ(run.report_file, expected.report_file);
+}
+
 TEST(NoLogPool, WorkersThatCannotOpenTheirLogStopTheMasterInsteadOfLeavingItWaiting) {
   expect_ended_worker_stop(run_harness(1, 12));
 }

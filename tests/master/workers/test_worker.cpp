@@ -13,6 +13,8 @@
 //   SWAPPED_INDEX      every answer names the index of its pair partner (0 and 1, 2 and 3, ...)
 //   RESULT_COUNT=m     every answer carries m reals (the two above, then zeros)
 //   QUIT_AT_INDEX=n    the worker with index n ends, without a word, at its first job
+//   LEAVE_AT_INDEX=n   the worker with index n leaves the virtual machine and ends as soon
+//                      as it knows its index, before any job
 //   LOG_DIR_VARIABLE=v the log directory is taken from the variable v (one the tests
 //                      never set makes every worker stop in its start-up)
 //
@@ -22,6 +24,7 @@
 //   6  a flag on tag 4, answered as a result (the flag, its own index)
 //   8  a task list on tag 1, registered as "listed" and answered as a result
 //      (its count, its first identifier)
+//   9  a flag on whatever tag it comes, answered as a result (the flag, its own index)
 #include <pvm3.h>
 #include <unistd.h>
 
@@ -58,6 +61,8 @@ constexpr std::int32_t flag_tag = 4;
 constexpr std::int32_t handshake_command = 5;
 constexpr std::int32_t flag_command = 6;
 constexpr std::int32_t task_list_command = 8;
+constexpr std::int32_t any_tag_flag_command = 9;
+constexpr std::int32_t any_tag = -1;
 
 void answer(double first, double second) {
   std::fill(r8_frm_c.begin(), r8_frm_c.begin() + RESULT_COUNT, 0.0);
@@ -105,6 +110,12 @@ void answer_first_job_in_reverse(std::int32_t pool_size) {
 int main() {
   myinit("vx", "master", LOG_DIR_VARIABLE);
   x_rtids_p(task_list_tag, "vx");
+#ifdef LEAVE_AT_INDEX
+  if (me == LEAVE_AT_INDEX) {
+    pvm_exit();
+    textio::stop(0);
+  }
+#endif
   [[maybe_unused]] const std::int32_t pool_size = get_nproc("vx");
   [[maybe_unused]] bool first_job = true;
 
@@ -118,6 +129,10 @@ int main() {
     } else if (istat == flag_command) {
       std::int32_t flg = 0;
       x_rflg_p(flag_tag, flg);
+      answer(flg, me);
+    } else if (istat == any_tag_flag_command) {
+      std::int32_t flg = 0;
+      x_rflg_p(any_tag, flg);
       answer(flg, me);
     } else if (istat == task_list_command) {
       x_rtids_p(task_list_tag, "listed");
