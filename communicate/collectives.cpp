@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "communicate/fatal_line.hpp"
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
@@ -20,9 +21,7 @@ namespace {
 // A value the operation has no room for ends the run with one line on standard output,
 // where the master's other fatal lines go.
 [[noreturn]] void refuse(std::initializer_list<textio::free_item> line) {
-  textio::write_free(textio::stdout_unit, line);
-  fbuff();
-  textio::stop(1);
+  stop_with_line(textio::stdout_unit, line);
 }
 
 std::span<const std::int32_t> tasks_of(const procinfo& entry) {
@@ -38,9 +37,7 @@ void x_stids(std::int32_t msgtype, std::string_view whosinfo, std::string_view w
   const procinfo& listed = p_info(findelm(whosinfo));
   const procinfo& addressed = p_info(findelm(where));
   if (itm_info.has_value() != itm_where.has_value()) {
-    textio::write_free(log_unit, {"ERROR x_stds: Both optional entries NOT present"});
-    fbuff();
-    textio::stop(1);
+    stop_with_line(log_unit, {"ERROR x_stds: Both optional entries NOT present"});
   }
 
   if (!itm_info) {

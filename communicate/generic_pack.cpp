@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "communicate/fatal_line.hpp"
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
@@ -19,9 +20,7 @@ namespace {
 // call would otherwise read or write outside its argument.
 [[noreturn]] void refuse(std::string_view operation, std::string_view what, std::int32_t value) {
   const std::string line = "ERROR " + std::string(operation) + ": " + std::string(what);
-  textio::write_free(log_unit, {line, value});
-  fbuff();
-  textio::stop(1);
+  stop_with_line(log_unit, {line, value});
 }
 
 // Every packer appends to the pending message, starting one when none is pending.

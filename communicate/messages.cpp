@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "communicate/hostutil/fbuff.hpp"
+#include "communicate/fatal_line.hpp"
 #include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
 
@@ -45,9 +45,7 @@ void refuse_count_beyond_room(int unit, std::string_view operation, std::int64_t
                               std::int64_t first, std::size_t room) {
   if (count >= 0 && first >= 0 && first + count <= static_cast<std::int64_t>(room)) return;
   const std::string line = "ERROR " + std::string(operation) + ": received count out of range, count=";
-  textio::write_free(unit, {line, static_cast<std::int32_t>(count)});
-  fbuff();
-  textio::stop(1);
+  stop_with_line(unit, {line, static_cast<std::int32_t>(count)});
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <array>
 #include <string>
 
-#include "communicate/hostutil/fbuff.hpp"
-#include "textio/textio.hpp"
+#include "communicate/fatal_line.hpp"
 
 namespace communicate {
 
@@ -17,19 +16,13 @@ bool cleared = false;                     // until then no entry holds a name to
 
 // A lookup that yields no entry: the line goes to the log and out at once, and the
 // process ends there rather than touch an entry that does not exist.
-[[noreturn]] void no_entry(std::string_view line) {
-  textio::write_free(log_unit, {line});
-  fbuff();
-  textio::stop(1);
-}
+[[noreturn]] void no_entry(std::string_view line) { stop_with_line(log_unit, {line}); }
 
 }  // namespace
 
 procinfo& p_info(int j) {
   if (j < 1 || j > max_entries) {
-    textio::write_free(log_unit, {"ERROR p_info: entry index out of range j=", std::int32_t{j}});
-    fbuff();
-    textio::stop(1);
+    stop_with_line(log_unit, {"ERROR p_info: entry index out of range j=", std::int32_t{j}});
   }
   return table[static_cast<std::size_t>(j - 1)];
 }
@@ -67,9 +60,7 @@ void add2p_info(std::string_view exec, std::int32_t nproc, const tid_list& tids)
   }
   if (nproc < 0 || nproc > task_slots) {
     // Every later use addresses tids[0..nproc-1]; a larger count would reach past them.
-    textio::write_free(log_unit, {"ERROR add2p_info: nproc out of range nproc=", nproc});
-    fbuff();
-    textio::stop(1);
+    stop_with_line(log_unit, {"ERROR add2p_info: nproc out of range nproc=", nproc});
   }
   procinfo& entry = p_info(newelm());
   entry.status = 1;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "communicate/fatal_line.hpp"
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/process_table.hpp"
@@ -69,9 +70,7 @@ name_text comp;     // the host under comparison
 // A condition the tables have no room for, or a machine that is not there: the run
 // cannot go on, and the user reads why on standard output.
 [[noreturn]] void refuse(std::initializer_list<textio::free_item> line) {
-  textio::write_free(textio::stdout_unit, line);
-  fbuff();
-  textio::stop(1);
+  stop_with_line(textio::stdout_unit, line);
 }
 
 void read_host_table(std::int32_t& nhost) {

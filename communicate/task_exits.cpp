@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "communicate/hostutil/fbuff.hpp"
+#include "communicate/fatal_line.hpp"
 #include "communicate/limits.hpp"
 #include "communicate/state.hpp"
 #include "textio/textio.hpp"
@@ -65,9 +65,7 @@ int tag_of(int bufid) {
 
 [[noreturn]] void stop_with(int unit, std::string_view operation, std::string_view what, std::int32_t value) {
   const std::string head = "ERROR " + std::string(operation);
-  textio::write_free(unit, {head, what, value});
-  fbuff();
-  textio::stop(1);
+  stop_with_line(unit, {head, what, value});
 }
 
 }  // namespace

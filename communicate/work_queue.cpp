@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "communicate/hostutil/fbuff.hpp"
+#include "communicate/fatal_line.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/state.hpp"
@@ -31,9 +31,7 @@ std::array<std::int32_t, max_jobs> jobline;
 std::int32_t& slot(std::int32_t k) { return jobline[static_cast<std::size_t>(k - 1)]; }
 
 [[noreturn]] void stop_with(std::initializer_list<textio::free_item> line) {
-  textio::write_free(textio::stdout_unit, line);
-  fbuff();
-  textio::stop(1);
+  stop_with_line(textio::stdout_unit, line);
 }
 
 // Refuses, before anything is sent, a call whose jobs do not fit the job table or the

@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "communicate/fatal_line.hpp"
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
@@ -57,9 +58,7 @@ void x_riflg_p(std::int32_t msgtype) {
 void x_sdat_p(std::int32_t msgtype) {
   if (snd_p < 0 || snd_p > max_reals) {
     // The results would be read from beyond r8_frm_c.
-    textio::write_free(log_unit, {"ERROR x_sdat_p: count out of range, snd_p=", snd_p});
-    fbuff();
-    textio::stop(1);
+    stop_with_line(log_unit, {"ERROR x_sdat_p: count out of range, snd_p=", snd_p});
   }
   wire::build_result(me, std::span<const double>(r8_frm_c).first(static_cast<std::size_t>(snd_p)));
   wire::send_to(mptid, msgtype);

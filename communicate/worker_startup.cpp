@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "communicate/fatal_line.hpp"
 #include "communicate/hostutil/envarc.hpp"
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/hostutil/getcompname.hpp"
@@ -30,9 +31,7 @@ std::string_view strip_blanks(std::string_view s) { return trimmed(strip_leading
 
 // Every directory failure of openf: its line on unit 99, out at once, and the end.
 [[noreturn]] void directory_failure(std::initializer_list<textio::free_item> line) {
-  textio::write_free(dir_error_unit, line);
-  fbuff();
-  textio::stop(1);
+  stop_with_line(dir_error_unit, line);
 }
 
 void refuse_directory_code(std::int32_t flg, const fixed_text<path_width>& errorstr) {
@@ -100,11 +99,7 @@ void openf(int unitnum, std::string_view ctemp, std::string_view envstring) {
   const fixed_text<path_width> cffoo = dir(with_separator(workdir).view(), ctemp);
   textio::close_unit(unitnum);
   const int ios = textio::open_unit(unitnum, cffoo.trimmed());
-  if (ios != 0) {
-    textio::write_free(log_unit, {"ERROR - sub. openf opening file ", cffoo.view()});
-    fbuff();
-    textio::stop(1);
-  }
+  if (ios != 0) stop_with_line(log_unit, {"ERROR - sub. openf opening file ", cffoo.view()});
   textio::write_free(log_unit, {"FILE OPENED:", cffoo.view()});
   fbuff();
 }

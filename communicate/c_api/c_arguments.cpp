@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "communicate/hostutil/fbuff.hpp"
+#include "communicate/fatal_line.hpp"
 #include "communicate/limits.hpp"
 #include "textio/textio.hpp"
 
@@ -11,16 +11,12 @@ namespace communicate::c_api {
 
 void refuse(std::string_view operation, std::string_view fault) {
   const std::string line = "ERROR " + std::string(operation) + ": " + std::string(fault);
-  textio::write_free(log_unit, {line});
-  fbuff();
-  textio::stop(1);
+  stop_with_line(log_unit, {line});
 }
 
 void refuse(std::string_view operation, std::string_view fault, std::int32_t value) {
   const std::string line = "ERROR " + std::string(operation) + ": " + std::string(fault);
-  textio::write_free(log_unit, {line, value});
-  fbuff();
-  textio::stop(1);
+  stop_with_line(log_unit, {line, value});
 }
 
 std::string_view text_argument(std::string_view operation, const char* text, std::int32_t length) {

@@ -1,0 +1,18 @@
+// The end of a process that meets a fault it cannot go on from: one free-format line on
+// a unit, every buffered stream flushed so that the line and what came before it are out,
+// then the stop with status 1.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+
+#include "textio/textio.hpp"
+
+namespace communicate {
+
+[[noreturn]] void stop_with_line(int unit, std::span<const textio::free_item> items);
+[[noreturn]] inline void stop_with_line(int unit, std::initializer_list<textio::free_item> items) {
+  stop_with_line(unit, std::span<const textio::free_item>(items.begin(), items.size()));
+}
+
+}  // namespace communicate
