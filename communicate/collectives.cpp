@@ -5,7 +5,6 @@
 
 #include <array>
 #include <span>
-#include <string>
 
 #include "communicate/fatal_line.hpp"
 #include "communicate/hostutil/fbuff.hpp"
@@ -97,7 +96,7 @@ void x_rdat_c(std::int32_t msgtype, std::string_view exec) {
     if (who < 0 || who >= pool.nproc) {
       refuse({"ERROR x_rdat_c: who=", who, " outside the pool, nproc=", pool.nproc});
     }
-    wire::read_result_values(rcv_c, r8_frm_c, who, "x_rdat_c who=" + std::to_string(who));
+    wire::read_result_values(rcv_c, r8_frm_c, who, "x_rdat_c", "who=", who);
     answered[static_cast<std::size_t>(who)] = true;
     textio::write_free(log_unit, {"rcv from =", who});
   }

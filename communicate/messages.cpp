@@ -41,11 +41,13 @@ std::int32_t unpack_integer() {
 
 // A count that does not fit the room behind it would have the unpacking write past the
 // receiver's list or buffer: the message is refused and the process ends.
-void refuse_count_beyond_room(int unit, std::string_view operation, std::int64_t count,
-                              std::int64_t first, std::size_t room) {
-  if (count >= 0 && first >= 0 && first + count <= static_cast<std::int64_t>(room)) return;
-  const std::string line = "ERROR " + std::string(operation) + ": received count out of range, count=";
-  stop_with_line(unit, {line, static_cast<std::int32_t>(count)});
+bool count_fits(std::int64_t count, std::int64_t first, std::size_t room) {
+  return count >= 0 && first >= 0 && first + count <= static_cast<std::int64_t>(room);
+}
+
+[[noreturn]] void refuse_count(int unit, std::string_view label, std::int32_t count) {
+  const std::string line = "ERROR " + std::string(label) + ": received count out of range, count=";
+  stop_with_line(unit, {line, count});
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ void receive_from(std::int32_t tid, std::int32_t msgtype, std::span<const std::i
 
 std::int32_t read_task_list(tid_list& list, std::string_view operation) {
   const std::int32_t count = unpack_integer();
-  refuse_count_beyond_room(worker_refusal_unit, operation, count, 0, list.size());
+  if (!count_fits(count, 0, list.size())) refuse_count(worker_refusal_unit, operation, count);
   info = pvm_upkint(list.data(), count, 1);
   return count;
 }
@@ -101,7 +103,7 @@ std::int32_t read_data(std::int32_t& count, std::span<double> into, std::string_
   const std::int32_t flag = unpack_integer();
   if (flag == 0) return flag;  // the stop notice: nothing follows the flag
   const std::int32_t received = unpack_integer();
-  refuse_count_beyond_room(worker_refusal_unit, operation, received, 0, into.size());
+  if (!count_fits(received, 0, into.size())) refuse_count(worker_refusal_unit, operation, received);
   count = received;
   info = pvm_upkdouble(into.data(), count, 1);
   return flag;
@@ -110,12 +112,16 @@ std::int32_t read_data(std::int32_t& count, std::span<double> into, std::string_
 std::int32_t read_result_sender() { return unpack_integer(); }
 
 void read_result_values(std::int32_t& count, std::span<double> into, std::int32_t slot,
-                        std::string_view operation) {
+                        std::string_view operation, std::string_view what, std::int32_t number) {
   const std::int32_t received = unpack_integer();
-  refuse_count_beyond_room(master_refusal_unit, operation, received,
-                           std::int64_t{slot} * received, into.size());
+  const std::int64_t first = std::int64_t{slot} * received;
+  if (!count_fits(received, first, into.size())) {
+    // Every result passes here; its label is put together only for the rare refusal.
+    refuse_count(master_refusal_unit, std::string(operation) + " " + std::string(what) + std::to_string(number),
+                 received);
+  }
   count = received;
-  info = pvm_upkdouble(into.data() + std::int64_t{slot} * received, count, 1);
+  info = pvm_upkdouble(into.data() + first, count, 1);
 }
 
 std::int32_t read_flag() { return unpack_integer(); }

@@ -50,10 +50,11 @@ std::int32_t read_data(std::int32_t& count, std::span<double> into, std::string_
 
 // Result message, read in two steps because the master places the reals by the sender's
 // index: first the sender, then the count M and M reals into `into` from element
-// slot * M (slot: the job or worker the result belongs to, 0-based).
+// slot * M (slot: the job or worker the result belongs to, 0-based). A refusal names the
+// result as `operation`, a blank, `what` and `number`: "x_cque_c job=2".
 std::int32_t read_result_sender();
 void read_result_values(std::int32_t& count, std::span<double> into, std::int32_t slot,
-                        std::string_view operation);
+                        std::string_view operation, std::string_view what, std::int32_t number);
 
 std::int32_t read_flag();
 std::int32_t read_identity();

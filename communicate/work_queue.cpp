@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -76,15 +75,7 @@ std::int32_t next_result_job(const procinfo& pool, std::int32_t msgtype, std::in
   return 0;
 }
 
-// The label names the job in a refusal; it is built on the stack, since every result
-// passes here and the queue takes no storage per job.
-void store_result(std::int32_t job) {
-  constexpr std::string_view prefix = "x_cque_c job=";
-  std::array<char, prefix.size() + 11> label{};
-  std::copy(prefix.begin(), prefix.end(), label.begin());
-  const auto end = std::to_chars(label.data() + prefix.size(), label.data() + label.size(), job).ptr;
-  wire::read_result_values(rcv_c, r8_frm_c, job - 1, std::string_view(label.data(), end));
-}
+void store_result(std::int32_t job) { wire::read_result_values(rcv_c, r8_frm_c, job - 1, "x_cque_c", "job=", job); }
 
 }  // namespace
 

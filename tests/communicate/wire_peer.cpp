@@ -133,7 +133,7 @@ void send_count(const char* count) {
 void read_result_as_master(const char* slot) {
   cm::wire::receive_from(pvm_parent(), data_tag, {}, "test", cm::log_unit);
   cm::who = cm::wire::read_result_sender();
-  cm::wire::read_result_values(cm::rcv_c, cm::r8_frm_c, std::atoi(slot), "x_cque_c job=7");
+  cm::wire::read_result_values(cm::rcv_c, cm::r8_frm_c, std::atoi(slot), "x_cque_c", "job=", 7);
 }
 
 }  // namespace

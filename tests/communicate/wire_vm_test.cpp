@@ -241,7 +241,7 @@ TEST_F(Wire, ResultMessagesFromTheWorkerAndTheMastersReading) {
   std::int32_t count = 0;
   cm::wire::receive_from(-1, data_tag, {}, "test", textio::stdout_unit);
   EXPECT_EQ(cm::wire::read_result_sender(), 3);
-  cm::wire::read_result_values(count, results, 3, "x_rdat_c");  // slot 3 of two reals
+  cm::wire::read_result_values(count, results, 3, "x_rdat_c", "who=", 3);  // slot 3 of two reals
   EXPECT_EQ(count, 2);
   EXPECT_EQ(results[5], -1.0);
   EXPECT_EQ(results[6], 7.0);

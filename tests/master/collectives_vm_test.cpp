@@ -162,7 +162,7 @@ TEST_F(CollectivesOnPool, EveryOperationReachesEveryWorkerInIndexOrder) {
   communicate::x_stids(task_list_tag, "vx", "vx", 2, 3);
   communicate::wire::receive_from(-1, work_tag, {}, "test", textio::stdout_unit);
   EXPECT_EQ(communicate::wire::read_result_sender(), 3);
-  communicate::wire::read_result_values(communicate::rcv_c, communicate::r8_frm_c, 0, "test");
+  communicate::wire::read_result_values(communicate::rcv_c, communicate::r8_frm_c, 0, "test", "who=", 3);
   EXPECT_EQ(communicate::r8_frm_c[0], 1.0) << "a list of one";
   EXPECT_EQ(communicate::r8_frm_c[1], tids[2]);
 
