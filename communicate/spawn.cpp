@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "communicate/fatal_line.hpp"
@@ -77,10 +78,10 @@ void read_host_table(std::int32_t& nhost) {
   std::int32_t narch = 0;
   std::array<host_record, max_hosts> records{};
   info = platform().config(nhost, narch, records);
-  if (info == PvmSysErr) refuse({"ERROR x_sp_c: no PVM virtual machine; start one: pvm or scripts/with-vm"});
+  if (info == PvmSysErr) refuse({"ERROR x_sp_c: no PVM virtual machine is running; start one with pvm"});
   if (info < 0) refuse({"ERROR x_sp_c: pvm_config failed, code=", info});
   if (nhost < 0 || nhost > max_hosts) {
-    refuse({"ERROR x_sp_c: more hosts than the table holds (32), nhost=", nhost});
+    refuse({"ERROR x_sp_c: more hosts than the table holds (" + std::to_string(max_hosts) + "), nhost=", nhost});
   }
   for (std::int32_t i = 1; i <= nhost; ++i) {
     const host_record& record = records[static_cast<std::size_t>(i - 1)];
@@ -128,7 +129,7 @@ spawn_platform set_spawn_platform(spawn_platform replacement) {
 
 void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::int32_t shft) {
   if (nproc < 0 || nproc > task_slots) {
-    refuse({"ERROR x_sp_c: nproc outside 0 to 33, nproc=", nproc});
+    refuse({"ERROR x_sp_c: nproc outside 0 to " + std::to_string(task_slots) + ", nproc=", nproc});
   }
   const name_text program(exec);
   apply_route();  // before the first message to any worker, so that every one can take a link

@@ -7,6 +7,7 @@
 #include <array>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "communicate/fatal_line.hpp"
@@ -36,7 +37,9 @@ std::int32_t& slot(std::int32_t k) { return jobline[static_cast<std::size_t>(k -
 // Refuses, before anything is sent, a call whose jobs do not fit the job table or the
 // input buffer, or that has no task to run them on.
 void check_call(const procinfo& pool, std::int32_t ipsz) {
-  if (ipsz > max_jobs) stop_with({"ERROR x_cque_c: population above the job table (200), ipsz=", ipsz});
+  if (ipsz > max_jobs) {
+    stop_with({"ERROR x_cque_c: population above the job table (" + std::to_string(max_jobs) + "), ipsz=", ipsz});
+  }
   if (snd_c < 0 || std::int64_t{ipsz} * snd_c > max_reals) {
     stop_with({"ERROR x_cque_c: jobs beyond r8_frm_p, snd_c=", snd_c, " ipsz=", ipsz});
   }

@@ -276,7 +276,7 @@ const refusal_case refusal_cases[] = {
     {"33 hosts", {abc, 0, 33}, 12,
      " ERROR x_sp_c: more hosts than the table holds (32), nhost=" + int_item(33) + "\n", true},
     {"no machine to ask", {abc, -14}, 12,
-     " ERROR x_sp_c: no PVM virtual machine; start one: pvm or scripts/with-vm\n", true},
+     " ERROR x_sp_c: no PVM virtual machine is running; start one with pvm\n", true},
     {"the host table cannot be had", {abc, -2}, 12, " ERROR x_sp_c: pvm_config failed, code=" + int_item(-2) + "\n",
      true},
     {"34 tasks", {abc}, 34, " ERROR x_sp_c: nproc outside 0 to 33, nproc=" + int_item(34) + "\n", false},
@@ -305,7 +305,7 @@ TEST(SpawnFailure, WithNoVirtualMachineRunningTheRealHostTableIsRefusedWithHowTo
     communicate::x_sp_c("vx", 12, 0, 1);
   });
   EXPECT_EQ(end.exit_status, 1);
-  EXPECT_EQ(end.out, " ERROR x_sp_c: no PVM virtual machine; start one: pvm or scripts/with-vm\n");
+  EXPECT_EQ(end.out, " ERROR x_sp_c: no PVM virtual machine is running; start one with pvm\n");
 }
 
 // ---- cmpshft on its own ---------------------------------------------------------------
