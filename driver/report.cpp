@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "communicate/hostutil/fbuff.hpp"
+#include "driver/generation.hpp"
 #include "driver/report_lines.hpp"
 #include "textio/textio.hpp"
 
@@ -57,8 +58,7 @@ void write_generation(std::int32_t maxgen, std::int32_t ipopsize,
   }
   write_best(textio::stdout_unit, best_so_far_label, te_fit, na_fit, fig, fitmax);
   write_best(report_unit, best_so_far_label, te_fit, na_fit, fig, fitmax);
-  // Widened so that no maxgen makes the comparison overflow.
-  if (static_cast<std::int64_t>(igen) == static_cast<std::int64_t>(maxgen) - 1) {
+  if (is_last_generation(igen, maxgen)) {
     write_closing_block(report_unit);
     textio::close_unit(report_unit);
     write_closing_block(textio::stdout_unit);

@@ -8,6 +8,7 @@
 #include "communicate/collectives.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/work_queue.hpp"
+#include "driver/generation.hpp"
 
 namespace driver {
 
@@ -38,8 +39,7 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
   }
 
   communicate::x_cque_c(work_tag, exec, ipsz);
-  // The last generation (igen = maxgen - 1, written so that no maxgen overflows).
-  if (igen + 1 == maxgen) communicate::x_skflg_c(work_tag, exec);
+  if (is_last_generation(igen, maxgen)) communicate::x_skflg_c(work_tag, exec);
 
   nout = communicate::rcv_c;
   plistout = communicate::r8_frm_c;
