@@ -34,14 +34,15 @@ std::int32_t read_count(textio::list_reader& reader) {
   return count;
 }
 
-// A count of 0 or below reads no value, yet still takes its line.
+// A count of 0 or below reads no value, yet still takes its line: a file that ends on
+// the count's line ends before its value list, with no values to tell of.
 void read_values(textio::list_reader& reader, std::int32_t count, value_list& values) {
   auto wanted = static_cast<std::size_t>(std::max(count, 0));
   textio::list_read read = reader.read_reals(std::span(values).first(wanted));
-  if (!read.complete) {
-    stop_on_input(file_ends(reader) + ", with " + std::to_string(read.items) + " of " +
-                  std::to_string(wanted) + " values read");
-  }
+  if (read.complete) return;
+  if (wanted == 0) stop_on_input(file_ends(reader) + ", before the value list");
+  stop_on_input(file_ends(reader) + ", with " + std::to_string(read.items) + " of " + std::to_string(wanted) +
+                " values read");
 }
 
 void echo_values(std::string_view label, const value_list& values, std::int32_t count) {
