@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "small_tables.hpp"
 #include "support/child_run.hpp"
 
 namespace {
@@ -16,19 +17,11 @@ using farm_test::child_end;
 using farm_test::run_program;
 using farm_test::scratch_dir;
 
-const std::string density_values = "3\n1.0 0.5 123.456\n";
-const std::string density_echo =
-    " densarray="
-    "   1.00000000000000     "
-    "  0.500000000000000     "
-    "\n"
-    "   123.456000000000     "
-    "\n";
-const std::string row = "1 2 3 1 2 3 1 2 3 1\n";
-const std::string temperature = "1\n1000.0\n1 1 1 1 1 1 1 1 1 1\n";
-const std::string temperature_lines =
-    " temparray=   1000.00000000000     \n"
-    " ntemp=           1\n";
+using driver_test::small_density_echo;
+using driver_test::small_density_row;
+using driver_test::small_density_values;
+using driver_test::small_temperature;
+using driver_test::small_temperature_lines;
 
 struct run_case {
   const char* name;
@@ -38,19 +31,21 @@ struct run_case {
 };
 
 TEST(master_run, StopsOnTablesThatDoNotServeTheTwelveCandidates) {
+  const std::string five_rows =
+      small_density_row + small_density_row + small_density_row + small_density_row + small_density_row;
   const std::vector<run_case> cases = {
       {"five density rows: candidate 6 is the first beyond them",
-       density_values + row + row + row + row + row, temperature,
-       density_echo + " ndens=           5\n" + temperature_lines +
+       small_density_values + five_rows, small_temperature,
+       small_density_echo + " ndens=           5\n" + small_temperature_lines +
            " ERROR(STOP):densindexs(" "           6" " )=" "   6.00000000000000     " "  > ndens=" "\n"
            "           5" "\n"},
-      {"no temperature row", density_values + row, "1\n1000.0\n",
-       density_echo + " ndens=           1\n" + " temparray=   1000.00000000000     \n" +
+      {"no temperature row", small_density_values + small_density_row, "1\n1000.0\n",
+       small_density_echo + " ndens=           1\n" + " temparray=   1000.00000000000     \n" +
            " ntemp=           0\n" +
            " ERROR(STOP):tempindexs(" "           1" " )=" "   1.00000000000000     " "  > ntemp=" "\n"
            "           0" "\n"},
-      {"no temperature table", density_values + row, std::nullopt,
-       density_echo + " ndens=           1\n" +
+      {"no temperature table", small_density_values + small_density_row, std::nullopt,
+       small_density_echo + " ndens=           1\n" +
            "ERROR(STOP): cannot open seq_t.in: No such file or directory\n"},
   };
   for (const run_case& c : cases) {

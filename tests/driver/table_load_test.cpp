@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/tables.hpp"
+#include "small_tables.hpp"
 #include "support/child_run.hpp"
 
 namespace {
@@ -16,22 +17,13 @@ using farm_test::child_end;
 using farm_test::run_in_child;
 using farm_test::scratch_dir;
 
-// Three density values and one row.
-const std::string small_density = "3\n1.0 0.5 123.456\n1 2 3 1 2 3 1 2 3 1\n";
-// Free-format echo: the label's line takes two reals, the third starts a new line.
-const std::string small_density_echo =
-    " densarray="
-    "   1.00000000000000     "
-    "  0.500000000000000     "
-    "\n"
-    "   123.456000000000     "
-    "\n";
-const std::string one_density_row = " ndens=           1\n";
+using driver_test::small_density_echo;
+using driver_test::small_temperature;
+using driver_test::small_temperature_lines;
 
-const std::string small_temperature = "1\n1000.0\n1 1 1 1 1 1 1 1 1 1\n";
-const std::string small_temperature_lines =
-    " temparray=   1000.00000000000     \n"
-    " ntemp=           1\n";
+// Three density values and one row.
+const std::string small_density = driver_test::small_density_values + driver_test::small_density_row;
+const std::string one_density_row = " ndens=           1\n";
 
 struct load_case {
   const char* name;
