@@ -53,6 +53,12 @@ TEST_F(ProcessTable, FirstRegistrationClearsTheTableOnceAndTakesEntryOne) {
         add2p_info("other", 1, tasks({7}));
         check.expect(findelm("other") == 2, "second program in entry 2");
         check.expect(p_info(5).status == 1, "no second clearing");
+        // The whole 33-slot list is copied, the slots above nproc too.
+        tid_list full{};
+        for (std::size_t k = 0; k < full.size(); ++k) full[k] = 100 + static_cast<std::int32_t>(k);
+        add2p_info("full", 1, full);
+        const tid_list& copied = p_info(findelm("full")).tids;
+        check.expect(copied[0] == 100 && copied[1] == 101 && copied[32] == 132, "all 33 slots copied");
         check.finish();
       },
       ::testing::ExitedWithCode(0), "");
