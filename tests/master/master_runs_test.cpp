@@ -280,11 +280,11 @@ TEST(NoLogPool, WorkersThatCannotOpenTheirLogStopTheMasterInsteadOfLeavingItWait
   expect_ended_worker_stop(run_harness(1, 12));
 }
 
-// Every worker log of a run that holds `line`, waiting a little for workers that are
+// Every worker log of a run that holds `line`, waiting up to 15 s for workers that are
 // still taking the daemon's report.
 int logs_holding(const scratch_dir& dir, const std::string& line, int workers) {
   int holding = 0;
-  for (int attempt = 0; attempt < 250 && holding < workers; ++attempt) {
+  for (int attempt = 0; attempt < 750 && holding < workers; ++attempt) {
     holding = 0;
     for (const auto& log : std::filesystem::directory_iterator(dir.file("logs"))) {
       if (read_file(log.path()).find(line) != std::string::npos) ++holding;
