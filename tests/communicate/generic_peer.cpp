@@ -21,24 +21,6 @@ constexpr int back_tag = 21;
 constexpr int queued_tag = 30;
 constexpr int everyone_tag = 33;
 
-int received_int() {
-  int value = 0;
-  pvm_upkint(&value, 1, 1);
-  return value;
-}
-
-double received_double() {
-  double value = 0;
-  pvm_upkdouble(&value, 1, 1);
-  return value;
-}
-
-int received_byte() {
-  char value = 0;
-  pvm_upkbyte(&value, 1, 1);
-  return value;
-}
-
 int bytes_of_received() {
   int bytes = 0, tag = 0, source = 0;
   pvm_bufinfo(pvm_getrbuf(), &bytes, &tag, &source);
@@ -53,7 +35,7 @@ int end_code() {
 // What the test packs, read back raw, item by item, in the order it was packed.
 void observe_items() {
   pvm_recv(pvm_parent(), item_tag);  // pk_c1 of "xyz"
-  report().i(bytes_of_received()).i(received_byte()).i(end_code()).send();
+  report().i(bytes_of_received()).i(comm_test::raw_byte()).i(end_code()).send();
 
   cm::recv(item_tag, "parent");  // pk_c1 of "xyz" again, into "abc"
   std::string text = "abc";
@@ -64,7 +46,7 @@ void observe_items() {
     pvm_recv(pvm_parent(), item_tag);
     report out;
     out.i(bytes_of_received());
-    for (int n = 2 - k; n > 0; --n) out.i(received_int());
+    for (int n = 2 - k; n > 0; --n) out.i(comm_test::raw_int());
     out.i(end_code()).send();
   }
 
@@ -72,15 +54,15 @@ void observe_items() {
   report out;
   out.i(bytes_of_received());
   for (int field = 0; field < 2; ++field) {
-    for (int n = 0; n < 4; ++n) out.i(received_int());
+    for (int n = 0; n < 4; ++n) out.i(comm_test::raw_int());
   }
-  out.i(received_int());
-  for (int n = 0; n < 3; ++n) out.d(received_double());
-  out.i(received_int());
+  out.i(comm_test::raw_int());
+  for (int n = 0; n < 3; ++n) out.d(comm_test::raw_double());
+  out.i(comm_test::raw_int());
   std::array<char, 3> chars{};  // one byte field: one call, as the encoding pads it whole
   pvm_upkbyte(chars.data(), 3, 1);
   for (char c : chars) out.i(c);
-  out.d(received_double()).i(end_code()).send();
+  out.d(comm_test::raw_double()).i(end_code()).send();
 }
 
 // Fields for the test to unpack into sections of its own arrays.
@@ -110,7 +92,7 @@ void queued() {
   cm::upk_i1(value);
   report().i(value).send();
   pvm_recv(pvm_parent(), comm_test::go_tag);
-  const int mine = received_int();
+  const int mine = comm_test::raw_int();
   cm::pk_i1(mine);
   cm::destin(queued_tag, "parent", 0);
   report().i(mine).send();

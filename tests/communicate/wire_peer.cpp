@@ -20,12 +20,6 @@ using comm_test::report;
 constexpr int list_tag = 1;
 constexpr int data_tag = 2;
 
-int received_int() {
-  int value = 0;
-  pvm_upkint(&value, 1, 1);
-  return value;
-}
-
 // Bytes, items and whether anything follows, of the task list just received.
 void observe_task_list() {
   const int bufid = pvm_recv(pvm_parent(), list_tag);
@@ -33,9 +27,9 @@ void observe_task_list() {
   pvm_bufinfo(bufid, &bytes, &tag, &source);
   report out;
   out.i(bytes);
-  const int count = received_int();
+  const int count = comm_test::raw_int();
   out.i(count);
-  for (int k = 0; k < count && k < cm::task_slots; ++k) out.i(received_int());
+  for (int k = 0; k < count && k < cm::task_slots; ++k) out.i(comm_test::raw_int());
   out.i(pvm_upkint(&bytes, 1, 1)).send();
 }
 
@@ -46,10 +40,10 @@ void observe_data() {
   pvm_bufinfo(bufid, &bytes, &tag, &source);
   report out;
   out.i(bytes);
-  const int flag = received_int();
+  const int flag = comm_test::raw_int();
   out.i(flag);
   if (flag != 0) {
-    const int count = received_int();
+    const int count = comm_test::raw_int();
     out.i(count);
     for (int k = 0; k < count && k < 100; ++k) {
       double value = 0;
@@ -92,7 +86,7 @@ void flag_identity() {
   const int bufid = pvm_recv(pvm_parent(), data_tag);
   int bytes = 0, tag = 0, source = 0;
   pvm_bufinfo(bufid, &bytes, &tag, &source);
-  const int value = received_int();
+  const int value = comm_test::raw_int();
   report().i(bytes).i(value).i(pvm_upkint(&bytes, 1, 1)).send();
 
   std::int32_t flg = -1;

@@ -2,7 +2,29 @@
 // test: where a peer works, and the tags of the reports it sends back.
 #pragma once
 
+#include <pvm3.h>
+
 namespace comm_test {
+
+// One item of the active receive buffer, read with the raw unpack call, so that what
+// arrived is seen independently of the module's own readers.
+inline int raw_int() {
+  int value = 0;
+  pvm_upkint(&value, 1, 1);
+  return value;
+}
+
+inline double raw_double() {
+  double value = 0;
+  pvm_upkdouble(&value, 1, 1);
+  return value;
+}
+
+inline char raw_byte() {
+  char value = 0;
+  pvm_upkbyte(&value, 1, 1);
+  return value;
+}
 
 inline constexpr const char* peer_dir_variable = "COMM_TEST_DIR";  // the peer's working directory
 inline constexpr int report_tag = 90;       // a peer's observations, packed raw

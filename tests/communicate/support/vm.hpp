@@ -90,21 +90,9 @@ class raw_message {
   int bytes() const { return bytes_; }
   int tag() const { return tag_; }
   int source() const { return source_; }
-  int next_int() {
-    int value = 0;
-    pvm_upkint(&value, 1, 1);
-    return value;
-  }
-  double next_double() {
-    double value = 0;
-    pvm_upkdouble(&value, 1, 1);
-    return value;
-  }
-  char next_byte() {
-    char value = 0;
-    pvm_upkbyte(&value, 1, 1);
-    return value;
-  }
+  int next_int() { return raw_int(); }
+  double next_double() { return raw_double(); }
+  char next_byte() { return raw_byte(); }
   // True when nothing is left: one more integer cannot be unpacked.
   bool at_end() {
     int extra = 0;
