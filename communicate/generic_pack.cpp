@@ -9,6 +9,7 @@
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
+#include "communicate/pvm_failure.hpp"
 #include "communicate/state.hpp"
 #include "textio/textio.hpp"
 
@@ -42,10 +43,14 @@ std::int32_t packing_step(std::string_view operation, std::int32_t count, std::i
   return n <= 1 ? view_stride : s * view_stride;
 }
 
+// An unpack past the end of the message leaves its argument partly filled or stale: the
+// caller would go on with data it never received.
+void check_unpack(std::string_view operation, int code) { info = checked(code, log_unit, operation, "unpack"); }
+
 // The count of a counted field, refused when the argument has no room for it.
 std::int32_t unpack_count(std::string_view operation, std::int32_t room) {
   std::int32_t n = 0;
-  info = pvm_upkint(&n, 1, 1);
+  check_unpack(operation, pvm_upkint(&n, 1, 1));
   if (n < 0 || n > room) refuse(operation, "received count beyond the argument, n=", n);
   return n;
 }
@@ -95,28 +100,28 @@ void pk_cn(std::string_view c, std::int32_t n, std::optional<std::int32_t> strd)
   info = pvm_pkbyte(const_cast<char*>(c.data()), n, step);
 }
 
-void upk_i1(std::int32_t& i) { info = pvm_upkint(&i, 1, 1); }
+void upk_i1(std::int32_t& i) { check_unpack("upk_i1", pvm_upkint(&i, 1, 1)); }
 
-void upk_r1(double& r) { info = pvm_upkdouble(&r, 1, 1); }
+void upk_r1(double& r) { check_unpack("upk_r1", pvm_upkdouble(&r, 1, 1)); }
 
 void upk_c1(std::span<char> c) {
   if (c.empty()) refuse("upk_c1", "text has no character, length=", 0);
-  info = pvm_upkbyte(c.data(), 1, 1);
+  check_unpack("upk_c1", pvm_upkbyte(c.data(), 1, 1));
 }
 
 void upk_in(strided<std::int32_t> i, std::int32_t& n) {
   n = unpack_count("upk_in", i.count);
-  info = pvm_upkint(i.first, n, i.stride);
+  check_unpack("upk_in", pvm_upkint(i.first, n, i.stride));
 }
 
 void upk_rn(strided<double> r, std::int32_t& n) {
   n = unpack_count("upk_rn", r.count);
-  info = pvm_upkdouble(r.first, n, r.stride);
+  check_unpack("upk_rn", pvm_upkdouble(r.first, n, r.stride));
 }
 
 void upk_cn(std::span<char> c, std::int32_t& n) {
   n = unpack_count("upk_cn", static_cast<std::int32_t>(c.size()));
-  info = pvm_upkbyte(c.data(), n, 1);
+  check_unpack("upk_cn", pvm_upkbyte(c.data(), n, 1));
 }
 
 void destin(std::int32_t msgtype, std::string_view prcn, std::optional<std::int32_t> ip) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "communicate/fatal_line.hpp"
+#include "communicate/pvm_failure.hpp"
 #include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
 
@@ -22,6 +23,15 @@ namespace {
 constexpr int worker_refusal_unit = log_unit;
 constexpr int master_refusal_unit = textio::stdout_unit;
 
+// The operation whose receive brought the active message: an unpack that runs past the
+// message's end names it. Operations are named by literals, which outlive every read.
+std::string_view reading_operation = "receive";
+int reading_unit = log_unit;
+
+// An unpack that fails (the message ends before its counts say it does, or holds no
+// active buffer) has written partial data or none: nothing of it may be used.
+void check_unpack(int code) { info = checked(code, reading_unit, reading_operation, "unpack"); }
+
 void start_buffer() { info = pvm_initsend(PvmDataDefault); }
 
 void pack_integer(std::int32_t value) { info = pvm_pkint(&value, 1, 1); }
@@ -35,7 +45,7 @@ void pack_counted(std::span<const double> reals) {
 
 std::int32_t unpack_integer() {
   std::int32_t value = 0;
-  info = pvm_upkint(&value, 1, 1);
+  check_unpack(pvm_upkint(&value, 1, 1));
   return value;
 }
 
@@ -89,13 +99,19 @@ void multicast_to(std::span<const std::int32_t> tids, std::int32_t msgtype) {
 
 void receive_from(std::int32_t tid, std::int32_t msgtype, std::span<const std::int32_t> owing,
                   std::string_view operation, int unit) {
+  read_on_behalf_of(operation, unit);
   receive_or_stop(tid, msgtype, owing, operation, unit);
+}
+
+void read_on_behalf_of(std::string_view operation, int unit) {
+  reading_operation = operation;
+  reading_unit = unit;
 }
 
 std::int32_t read_task_list(tid_list& list, std::string_view operation) {
   const std::int32_t count = unpack_integer();
   if (!count_fits(count, 0, list.size())) refuse_count(worker_refusal_unit, operation, count);
-  info = pvm_upkint(list.data(), count, 1);
+  check_unpack(pvm_upkint(list.data(), count, 1));
   return count;
 }
 
@@ -105,7 +121,7 @@ std::int32_t read_data(std::int32_t& count, std::span<double> into, std::string_
   const std::int32_t received = unpack_integer();
   if (!count_fits(received, 0, into.size())) refuse_count(worker_refusal_unit, operation, received);
   count = received;
-  info = pvm_upkdouble(into.data(), count, 1);
+  check_unpack(pvm_upkdouble(into.data(), count, 1));
   return flag;
 }
 
@@ -121,7 +137,7 @@ void read_result_values(std::int32_t& count, std::span<double> into, std::int32_
                  received);
   }
   count = received;
-  info = pvm_upkdouble(into.data() + first, count, 1);
+  check_unpack(pvm_upkdouble(into.data() + first, count, 1));
 }
 
 std::int32_t read_flag() { return unpack_integer(); }

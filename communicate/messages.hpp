@@ -40,7 +40,14 @@ void multicast_to(std::span<const std::int32_t> tids, std::int32_t msgtype);
 void receive_from(std::int32_t tid, std::int32_t msgtype, std::span<const std::int32_t> owing,
                   std::string_view operation, int unit);
 
+// Names the operation, and the unit for its line, that a failed read of the active
+// message stops with: "ERROR <operation>: unpack failed: <PVM's description>". Every
+// receive_from sets them; a reader of a buffer made another way sets them itself.
+void read_on_behalf_of(std::string_view operation, int unit);
+
 // ---- reading the active receive buffer ----
+// An item the message does not hold (it ends before its counts say) stops the process
+// with the line above: a partly read message is never used.
 // Task list: returns N and fills list[0..N-1]. `operation` names the caller in a refusal.
 std::int32_t read_task_list(tid_list& list, std::string_view operation);
 

@@ -12,6 +12,7 @@
 #include "communicate/fatal_line.hpp"
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/hostutil/getcompname.hpp"
+#include "communicate/interruption.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/routing.hpp"
 #include "communicate/task_exits.hpp"
@@ -120,7 +121,11 @@ void rotate_by_start(std::int32_t strt, std::int32_t nhost) {
 
 spawn_platform real_spawn_platform() {
   return {pvm_host_table, pvm_spawn_on_host, [](std::int32_t tid) { return pvm_kill(tid); },
-          [] { return pvm_exit(); }, watch_task_exits};
+          [] { return pvm_exit(); },
+          [](std::span<const std::int32_t> pool) {
+            take_down_on_interruption(pool);
+            return watch_task_exits(pool);
+          }};
 }
 
 spawn_platform set_spawn_platform(spawn_platform replacement) {

@@ -40,8 +40,9 @@ struct spawn_platform {
       spawn_one;
   std::function<std::int32_t(std::int32_t tid)> kill;  // pvm_kill
   std::function<std::int32_t()> leave;                 // pvm_exit
-  // Asks the daemon to report the end of every task of the pool (watch_task_exits);
-  // left empty, nothing is watched.
+  // Asks the daemon to report the end of every task of the pool (watch_task_exits) and
+  // has an interruption of the process kill them (take_down_on_interruption); left
+  // empty, nothing is watched.
   std::function<std::int32_t(std::span<const std::int32_t> tids)> watch_exits;
 };
 

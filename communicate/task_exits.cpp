@@ -1,13 +1,16 @@
 #include "communicate/task_exits.hpp"
 
 #include <pvm3.h>
+#include <sys/time.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
+#include <vector>
 
 #include "communicate/fatal_line.hpp"
+#include "communicate/interruption.hpp"
 #include "communicate/limits.hpp"
+#include "communicate/pvm_failure.hpp"
 #include "communicate/state.hpp"
 #include "textio/textio.hpp"
 
@@ -21,23 +24,29 @@ using matcher = int (*)(int, int, int);
 std::int32_t awaited_source = -1;
 std::int32_t awaited_tag = 0;
 
-// Tasks whose end the daemon has reported. A process watches at most one pool and its
-// parent; should more ends come than there is room for, the oldest make way.
-std::array<std::int32_t, 2 * task_slots> ended{};
-std::size_t ended_count = 0;
-
-void note_end(std::int32_t tid) {
-  ended[ended_count % ended.size()] = tid;
-  ++ended_count;
+// Tasks whose end the daemon has reported. Only reports of watched tasks come, so the
+// list stays as short as the pools a process runs; it grows only when a task ends.
+std::vector<std::int32_t>& ended() {
+  static std::vector<std::int32_t> tids = [] {
+    std::vector<std::int32_t> room;
+    room.reserve(2 * task_slots);
+    return room;
+  }();
+  return tids;
 }
 
 // An ended task among those the receive waits for, or 0.
 std::int32_t ended_among(std::span<const std::int32_t> owing) {
-  const std::size_t known = std::min(ended_count, ended.size());
-  for (std::size_t i = 0; i < known; ++i) {
-    if (std::find(owing.begin(), owing.end(), ended[i]) != owing.end()) return ended[i];
+  for (const std::int32_t tid : ended()) {
+    if (std::find(owing.begin(), owing.end(), tid) != owing.end()) return tid;
   }
   return 0;
+}
+
+int tag_of(int bufid) {
+  int bytes = 0, tag = 0, source = 0;
+  if (pvm_bufinfo(bufid, &bytes, &tag, &source) < 0) return 0;
+  return tag;
 }
 
 int awaited_or_exit(int bufid, int, int) {
@@ -48,19 +57,29 @@ int awaited_or_exit(int bufid, int, int) {
   return tag_matches && (awaited_source == -1 || source == awaited_source) ? 1 : 0;
 }
 
-int receive_awaited_or_exit() {
+// How long one wait lasts before the process looks for an interruption again.
+constexpr long interruption_poll_us = 200000;
+
+// Waits for what the matcher accepts: the buffer id, 0 when the wait ran out, or PVM's
+// negative code.
+int receive_awaited_or_exit(bool poll) {
   // The header gives the previous matcher the wrong type; it is a matcher like ours
   // (through void (*)(), the one cast between function types that says so).
   auto previous = reinterpret_cast<matcher>(reinterpret_cast<void (*)()>(pvm_recvf(awaited_or_exit)));
-  const int bufid = pvm_recv(-1, -1);
+  timeval wait{0, interruption_poll_us};
+  const int bufid = poll ? pvm_trecv(-1, -1, &wait) : pvm_recv(-1, -1);
   pvm_recvf(previous);
   return bufid;
 }
 
-int tag_of(int bufid) {
-  int bytes = 0, tag = 0, source = 0;
-  pvm_bufinfo(bufid, &bytes, &tag, &source);
-  return tag;
+// Reads the task out of the daemon's report in the active buffer and notes its end.
+// Returns the task, or 0 for a report that tells nothing new.
+std::int32_t note_report() {
+  std::int32_t gone = 0;
+  info = pvm_upkint(&gone, 1, 1);
+  if (info < 0 || gone <= 0 || has_ended(gone)) return 0;
+  ended().push_back(gone);
+  return gone;
 }
 
 [[noreturn]] void stop_with(int unit, std::string_view operation, std::string_view what, std::int32_t value) {
@@ -77,6 +96,30 @@ std::int32_t watch_task_exits(std::span<const std::int32_t> tids) {
                     const_cast<std::int32_t*>(tids.data()));
 }
 
+bool has_ended(std::int32_t tid) { return std::find(ended().begin(), ended().end(), tid) != ended().end(); }
+
+void take_waiting_exit_reports() {
+  while (pvm_nrecv(-1, task_exit_tag) > 0) note_report();
+}
+
+std::int32_t receive_message_or_end(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit) {
+  for (;;) {
+    awaited_source = tid;
+    awaited_tag = msgtype;
+    const bool poll = interruptions_caught();
+    const int bufid = receive_awaited_or_exit(poll);
+    // A signal may also cut a wait short with an error; the interruption explains it.
+    if (interruption_noted()) stop_after_interruption(operation);
+    if (bufid == 0 && poll) continue;
+    if (bufid < 0) stop_on_pvm_failure(unit, operation, "receive", bufid);
+    if (tag_of(bufid) != task_exit_tag) {
+      info = bufid;
+      return 0;
+    }
+    if (const std::int32_t gone = note_report(); gone != 0) return gone;
+  }
+}
+
 void receive_or_stop(std::int32_t tid, std::int32_t msgtype, std::span<const std::int32_t> owing,
                      std::string_view operation, int unit) {
   for (;;) {
@@ -89,17 +132,7 @@ void receive_or_stop(std::int32_t tid, std::int32_t msgtype, std::span<const std
       }
       stop_with(unit, operation, ": task ended before it answered, tid=", gone);
     }
-    awaited_source = tid;
-    awaited_tag = msgtype;
-    const int bufid = receive_awaited_or_exit();
-    if (bufid < 0) stop_with(unit, operation, ": receive failed, code=", bufid);
-    if (tag_of(bufid) != task_exit_tag) {
-      info = bufid;
-      return;
-    }
-    std::int32_t gone = 0;
-    info = pvm_upkint(&gone, 1, 1);
-    note_end(gone);
+    if (receive_message_or_end(tid, msgtype, operation, unit) == 0) return;
   }
 }
 

@@ -12,6 +12,12 @@ namespace communicate {
 // holds one job at a time and gets the next one as soon as its result is in, so the
 // results come out in job order whatever order the workers finish in.
 //
+// A worker whose end the daemon reports (x_sp_c asks it to) gets no further job, in
+// this call or any later one; the job it held goes to the next worker that is free, and
+// its end is written on the log (unit 1). The results are those of a run without the
+// end. When no worker is left while results are missing, the process ends with
+// "ERROR x_cque_c: no worker left, results missing=" on standard output.
+//
 // A result from a worker that holds no job ends the process with "ERROR TRAP1: x_cdat_c
 // k=" (while jobs are still handed out) or "ERROR TRAP2: x_cdat_c who=" (while the last
 // results are collected) on standard output.

@@ -251,33 +251,58 @@ TEST(WidePool, AResultThatWouldReachPastTheResultBufferIsRefused) {
 
 // ---- tasks that end while the other side waits -------------------------------------
 
-// The line a master writes when a worker ends before answering; the task identifier is
-// the machine's to choose, so only its field's width is known.
-void expect_ended_worker_stop(const harness_run& run) {
+// The master's log lines for the end of a worker; the task identifier is the machine's
+// to choose, so the line is known up to "tid=".
+std::string end_with_job_line(int worker, int job) {
+  return " x_cque_c: worker" + int_item(worker) + " ended; job" + int_item(job) + " requeued; tid=";
+}
+
+int lines_holding(const std::string& text, const std::string& piece) {
+  int holding = 0;
+  for (const std::string& line : lines_of(text)) holding += line.find(piece) != std::string::npos ? 1 : 0;
+  return holding;
+}
+
+TEST(QuitterPool, TheJobOfAWorkerThatEndsGoesToAnotherAndTheReportIsUnchanged) {
+  // Worker 3 ends at its first job, job 4: with 30 jobs a worker that answers takes it
+  // on, with 10 jobs one of the two workers left without a job takes it at once.
+  for (int popsize : {30, 10}) {
+    SCOPED_TRACE("population " + std::to_string(popsize));
+    const harness_run run = run_harness(2, popsize);
+    const expected_run expected = expected_harness_run(2, popsize);
+    ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+    EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+    EXPECT_EQ(run.report_file, expected.report_file);
+    EXPECT_EQ(lines_holding(run.log, end_with_job_line(3, 4)), 1) << run.log;
+    EXPECT_EQ(lines_holding(run.log, "ended"), 1) << run.log;
+  }
+}
+
+TEST(LeaverPool, AWorkerThatLeavesBeforeItsFirstJobCostsTheRunNothing) {
+  // Worker 11 leaves the machine as soon as it knows its index: with 10 jobs it never
+  // has one; with 12 or 30 its job, if it got one, goes to another worker.
+  for (int popsize : {10, 12, 30}) {
+    SCOPED_TRACE("population " + std::to_string(popsize));
+    const harness_run run = run_harness(1, popsize);
+    const expected_run expected = expected_harness_run(1, popsize);
+    ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+    EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+    EXPECT_EQ(run.report_file, expected.report_file);
+    // With 10 jobs the run may be over before the daemon's report is taken in; with more,
+    // the run cannot end without the report or the job the worker never answered.
+    if (popsize > 10) {
+      EXPECT_EQ(lines_holding(run.log, " x_cque_c: worker" + int_item(11) + " ended"), 1) << run.log;
+    }
+  }
+}
+
+TEST(NoLogPool, WhenEveryWorkerHasEndedTheMasterStopsWithOneLine) {
+  // Every worker stops in its start-up, before its first job.
+  const harness_run run = run_harness(1, 12);
   EXPECT_EQ(run.end.exit_status, 1);
-  const std::string out = after_table_echo(run.end.out);
-  const std::string head = " ERROR x_cque_c: task ended before it answered, tid=";
-  ASSERT_EQ(out.substr(0, head.size()), head) << out;
-  EXPECT_EQ(out.size(), head.size() + 13) << out;  // one blank, an 11-wide integer, the end of line
-  EXPECT_EQ(out.back(), '\n');
-}
-
-TEST(QuitterPool, AWorkerThatEndsHoldingAJobStopsTheMasterInsteadOfLeavingItWaiting) {
-  expect_ended_worker_stop(run_harness(1, 30));
-}
-
-TEST(LeaverPool, AWorkerThatEndsHoldingNoJobLeavesTheRunToComplete) {
-  // 10 jobs on 12 workers: worker 11 holds none and ends at once; the others' results
-  // still come in after the daemon's report of its end.
-  const harness_run run = run_harness(1, 10);
-  const expected_run expected = expected_harness_run(1, 10);
-  EXPECT_EQ(run.end.exit_status, 0) << run.end.out;
-  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
-  EXPECT_EQ(run.report_file, expected.report_file);
-}
-
-TEST(NoLogPool, WorkersThatCannotOpenTheirLogStopTheMasterInsteadOfLeavingItWaiting) {
-  expect_ended_worker_stop(run_harness(1, 12));
+  EXPECT_EQ(after_table_echo(run.end.out), " ERROR x_cque_c: no worker left, results missing=" + int_item(12) + "\n");
+  EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
+  EXPECT_EQ(lines_holding(run.log, " x_cque_c: worker"), pool_size) << run.log;
 }
 
 // Every worker log of a run that holds `line`, waiting up to 15 s for workers that are

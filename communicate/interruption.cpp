@@ -1,0 +1,54 @@
+#include "communicate/interruption.hpp"
+
+#include <pvm3.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "communicate/hostutil/fbuff.hpp"
+#include "textio/textio.hpp"
+
+namespace communicate {
+
+namespace {
+
+volatile std::sig_atomic_t noted_signal = 0;
+bool handlers_installed = false;
+std::vector<std::int32_t> tasks_to_kill;
+
+extern "C" void note_signal(int signal_number) { noted_signal = signal_number; }
+
+void install_handlers() {
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  handlers_installed = true;
+}
+
+}  // namespace
+
+void take_down_on_interruption(std::span<const std::int32_t> tids) {
+  tasks_to_kill.insert(tasks_to_kill.end(), tids.begin(), tids.end());
+  if (!handlers_installed) install_handlers();
+}
+
+bool interruptions_caught() { return handlers_installed; }
+
+bool interruption_noted() { return noted_signal != 0; }
+
+void stop_after_interruption(std::string_view operation) {
+  const int signal_number = noted_signal;
+  // Killed rather than told to stop: a worker in the middle of a long evaluation would
+  // otherwise read the notice only when it is done.
+  for (const std::int32_t tid : tasks_to_kill) pvm_kill(tid);
+  pvm_exit();
+  const std::string line = "ERROR " + std::string(operation) + ": interrupted by signal=";
+  textio::write_free(textio::stdout_unit, {line, signal_number});
+  fbuff();
+  textio::stop(128 + signal_number);
+}
+
+}  // namespace communicate

@@ -1,0 +1,29 @@
+// A master interrupted from the terminal or by its batch system (SIGINT, SIGTERM) must not
+// leave its pool running in the virtual machine, nor its report files half written. The
+// signal is only noted; the receive the master waits in looks at the note a few times a
+// second, kills every task of the pools it started, closes every unit and ends the
+// process with status 128 + the signal's number.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace communicate {
+
+// Adds these tasks to those an interruption kills, and from the first call on catches
+// SIGINT and SIGTERM. x_sp_c calls it for every pool it starts.
+void take_down_on_interruption(std::span<const std::int32_t> tids);
+
+// Whether the handlers are in place (receives then wait in short slices).
+bool interruptions_caught();
+
+// Whether a caught signal waits to be acted on.
+bool interruption_noted();
+
+// Kills every task handed to take_down_on_interruption, leaves the virtual machine and
+// ends the process after one line on standard output:
+// "ERROR <operation>: interrupted by signal=" and the signal's number.
+[[noreturn]] void stop_after_interruption(std::string_view operation);
+
+}  // namespace communicate
