@@ -1,5 +1,7 @@
 #include "communicate/pvm_failure.hpp"
 
+#include <pvm3.h>
+
 #include "communicate/fatal_line.hpp"
 
 // libpvm3 keeps its descriptions in a table that pvm_perror prints from but that
@@ -10,6 +12,8 @@ extern int pvm_nerr;
 }
 
 namespace communicate {
+
+void report_pvm_failures_ourselves() { pvm_setopt(PvmAutoErr, 0); }
 
 std::string pvm_error_text(int code) {
   const bool described = code < 0 && -code < pvm_nerr && pvm_errlist[-code] != nullptr;

@@ -9,6 +9,11 @@
 
 namespace communicate {
 
+// Stops libpvm from printing its own line for every failing call on standard error: the
+// failures that matter end the process with the line below, which names the operation
+// too, and a run's error output should hold one line per fault, not two.
+void report_pvm_failures_ourselves();
+
 // PVM's own description of one of its result codes, with the code:
 // "End of buffer (PVM code -5)".
 std::string pvm_error_text(int code);

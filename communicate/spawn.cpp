@@ -14,6 +14,7 @@
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/interruption.hpp"
 #include "communicate/process_table.hpp"
+#include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
 #include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
@@ -138,6 +139,7 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
   }
   const name_text program(exec);
   apply_route();  // before the first message to any worker, so that every one can take a link
+  report_pvm_failures_ourselves();
 
   getcompname(mycomp.data(), static_cast<std::int32_t>(name_width));
   const auto len = static_cast<std::int32_t>(mycomp.length());

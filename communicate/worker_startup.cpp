@@ -13,6 +13,7 @@
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/process_table.hpp"
+#include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
 #include "communicate/state.hpp"
 #include "communicate/task_exits.hpp"
@@ -107,6 +108,7 @@ void openf(int unitnum, std::string_view ctemp, std::string_view envstring) {
 void myinit(std::string_view exec, std::string_view parent, std::string_view envstring) {
   mytid = pvm_mytid();
   apply_route();
+  report_pvm_failures_ourselves();
   mptid = pvm_parent();
   tid_list parent_task{};
   parent_task[0] = mptid;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/child_run.hpp"
+#include "support/expected_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/worker_logs.hpp"
@@ -19,102 +20,6 @@ namespace {
 
 using namespace farm_test;
 using namespace master_test;
-
-constexpr int pool_size = 12;  // the master's fixed number of worker tasks
-
-// ---- tables the test can compute with ------------------------------------------------
-//
-// Both tables hold the values 1, 2, ..., 200, and row r the positions r, r+1, ..., r+9,
-// wrapping past 200. So row r picks the values value(r, 1..10) below, and the test
-// workers' first result for candidate (t, d) is 1000 t + d.
-
-constexpr int table_rows = 200;
-
-int value(int row, int k) { return (row + k - 2) % table_rows + 1; }
-
-std::string table_text() {
-  std::string text = std::to_string(table_rows) + "\n";
-  for (int i = 1; i <= table_rows; ++i) text += std::to_string(i) + (i % 10 == 0 ? ".0\n" : ".0 ");
-  for (int r = 1; r <= table_rows; ++r) {
-    for (int k = 1; k <= 10; ++k) text += " " + std::to_string(value(r, k));
-    text += "\n";
-  }
-  return text;
-}
-
-struct evaluated {
-  double fitness;
-  double figure;
-};
-
-// What the test workers answer for candidate (t, d): the vector is T1, N1, ..., T10, N10.
-evaluated echo_worker(int t, int d) {
-  double sum = 0.0;
-  for (int k = 1; k <= 10; ++k) sum += value(t, k) + value(d, k);
-  return {1000.0 * t + d, sum};
-}
-
-// ---- the report, from its layout rules --------------------------------------------
-
-const std::string dash_line = " " + std::string(43, '-') + "\n";
-
-std::string header(int igen) {
-  return " \n TempIndx DensIndx Fig.Num. Fitness\n" + dash_line + " gen=" + int_item(igen) + "\n";
-}
-
-std::string best_fields(double te, double na, double fig, double fitmax) {
-  return format("%7.2f  %7.2f  %12.3f  %14.7E\n", te, na, fig, fitmax);
-}
-
-std::string kill_notices() {
-  std::string lines;
-  for (int w = 0; w < pool_size; ++w) lines += " Kill notice from proc =" + int_item(w) + "  has been sent!\n";
-  return lines;
-}
-
-struct expected_run {
-  std::string report_file;  // fort.10
-  std::string report_out;   // standard output after the table echo
-};
-
-// The harness's run: generation g holds the candidates (maxgen - g + 1, j), j = 1..popsize.
-// Candidate k shows the answer computed from the vector of candidate answered_from(k).
-expected_run expected_harness_run(int maxgen, int popsize, int (*answered_from)(int) = [](int k) { return k; }) {
-  expected_run run;
-  double fitmax = -1.0, te = 0.0, na = 0.0, fig = 0.0;
-  for (int g = 1; g <= maxgen; ++g) {
-    const int t = maxgen - g + 1;
-    if (g == maxgen) run.report_out += kill_notices();  // the pool is told to stop before the last report
-    run.report_file += header(g - 1);
-    run.report_out += header(g - 1);
-    for (int k = 1; k <= popsize; ++k) {
-      const evaluated e = echo_worker(t, answered_from(k));
-      if (e.fitness > fitmax) {
-        fitmax = e.fitness;
-        te = t;
-        na = k;
-        fig = e.figure;
-      }
-      run.report_file += format("%3d  %3d  %3d  %12.3f%14.7E\n", k, t, k, e.figure, e.fitness);
-      run.report_out += format("%3d  %7.2f  %7.2f  %12.3f%14.7E\n", k, double(t), double(k), e.figure, e.fitness);
-    }
-    run.report_out += "BEST FIT SO FAR:" + best_fields(te, na, fig, fitmax);
-    run.report_file += "BEST FIT SO FAR:" + best_fields(te, na, fig, fitmax);
-    if (g == maxgen) {
-      const std::string closing = " \n" + dash_line + "MAXFITNESS:" + best_fields(te, na, fig, fitmax);
-      run.report_file += closing;
-      run.report_out += closing;
-    }
-  }
-  return run;
-}
-
-// Standard output after the echo of the tables, which ends with the "ntemp=" line.
-std::string after_table_echo(const std::string& out) {
-  const std::size_t ntemp = out.find("\n ntemp=");
-  if (ntemp == std::string::npos) return "<no ntemp= line in>\n" + out;
-  return out.substr(out.find('\n', ntemp + 1) + 1);
-}
 
 // ---- the master's log, from its layout rules ----------------------------------------
 

@@ -1,0 +1,279 @@
+// Runs of the master disturbed from outside, on a real virtual machine: workers killed in
+// the middle of a generation (by the daemon and by a signal), every worker killed, the
+// daemon killed, the master killed or interrupted, and workers that answer with malformed
+// messages. The master runs as a child of this process; this process joins the machine
+// only to kill a task the PVM way, and leaves it before it starts the next child.
+#include <gtest/gtest.h>
+#include <pvm3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/expected_run.hpp"
+#include "support/expected_text.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/worker_logs.hpp"
+
+namespace {
+
+using namespace farm_test;
+using namespace master_test;
+
+// ---- the run under test, as a child process -------------------------------------------
+
+struct running_master {
+  pid_t pid = -1;
+};
+
+struct master_end {
+  int exit_status = -1;  // -1 when a signal ended it
+  std::string out;
+  std::string report_file;
+  std::string log;
+};
+
+// Prepares dir with the tables and tells the workers to be spawned how to behave.
+void prepare(const scratch_dir& dir, const std::string& disturbance) {
+  send_worker_logs_to(dir);
+  ::setenv("FARM_TEST_DISTURB", disturbance.c_str(), 1);
+  ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_TEST_DISTURB", 1);
+  dir.write("seq_t.in", table_text());
+  dir.write("seq_d.in", table_text());
+}
+
+running_master start_harness(const scratch_dir& dir, int maxgen, int popsize) {
+  const std::string out = dir.file("master.out");
+  const std::string gens = std::to_string(maxgen), pop = std::to_string(popsize);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::execl(HARNESS_PROGRAM, HARNESS_PROGRAM, gens.c_str(), pop.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return {pid};
+}
+
+master_end wait_for(const scratch_dir& dir, running_master master) {
+  int status = 0;
+  ::waitpid(master.pid, &status, 0);
+  master_end end;
+  end.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  end.out = dir.read("master.out");
+  end.report_file = dir.read("fort.10");
+  end.log = dir.read("fort.1");
+  return end;
+}
+
+// ---- the workers ------------------------------------------------------------------------
+
+struct started_worker {
+  int tid = 0;
+  pid_t pid = -1;
+};
+
+// The worker of this index once it holds its first job (it leaves a file saying so).
+started_worker wait_for_start(const scratch_dir& dir, int index) {
+  const std::string name = dir.file("logs/started_" + std::to_string(index));
+  started_worker worker;
+  for (int attempt = 0; attempt < 3000 && worker.pid < 0; ++attempt) {
+    std::ifstream file(name);
+    if (!(file >> worker.tid >> worker.pid)) {
+      worker.pid = -1;
+      ::usleep(10000);
+    }
+  }
+  return worker;
+}
+
+std::vector<started_worker> wait_for_every_start(const scratch_dir& dir) {
+  std::vector<started_worker> workers;
+  for (int w = 0; w < pool_size; ++w) workers.push_back(wait_for_start(dir, w));
+  return workers;
+}
+
+// A process that has ended, or that only waits to be reaped, is gone.
+bool gone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pid_field, name, state;
+  stat >> pid_field >> name >> state;
+  return state == "Z";
+}
+
+// Whether every worker is gone, waiting up to 20 s for them to notice and end.
+bool all_gone(const std::vector<started_worker>& workers) {
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    bool every = true;
+    for (const started_worker& w : workers) every = every && gone(w.pid);
+    if (every) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+void kill_the_pvm_way(int tid) {
+  ASSERT_GT(pvm_mytid(), 0) << "this test could not join the virtual machine";
+  EXPECT_EQ(pvm_kill(tid), 0);
+  pvm_exit();  // out again before the next child is forked
+}
+
+int lines_holding(const std::string& text, const std::string& piece) {
+  int holding = 0;
+  for (const std::string& line : lines_of(text)) holding += line.find(piece) != std::string::npos ? 1 : 0;
+  return holding;
+}
+
+const std::string worker_3_end = " x_cque_c: worker" + int_item(3) + " ended; job";
+
+// ---- a worker killed in the middle of a generation --------------------------------------
+
+// Worker 3 is killed while it holds its first job; 30 jobs keep every worker busy, 10
+// leave two workers without one. Either way the report is that of an undisturbed run.
+void expect_undisturbed_report_after_killing_worker_3(void (*kill_worker)(const started_worker&)) {
+  for (int popsize : {30, 10}) {
+    SCOPED_TRACE("population " + std::to_string(popsize));
+    scratch_dir dir;
+    prepare(dir, "slow");
+    const running_master master = start_harness(dir, 2, popsize);
+    const started_worker victim = wait_for_start(dir, 3);
+    ASSERT_GT(victim.pid, 0) << "worker 3 never started a job";
+    kill_worker(victim);
+    const master_end end = wait_for(dir, master);
+    const expected_run expected = expected_harness_run(2, popsize);
+    ASSERT_EQ(end.exit_status, 0) << end.out;
+    EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+    EXPECT_EQ(end.report_file, expected.report_file);
+    EXPECT_EQ(lines_holding(end.log, worker_3_end), 1) << end.log;
+  }
+}
+
+TEST(KilledWorker, KilledByTheDaemonItsJobIsDoneByAnother) {
+  expect_undisturbed_report_after_killing_worker_3([](const started_worker& w) { kill_the_pvm_way(w.tid); });
+}
+
+TEST(KilledWorker, KilledBySigkillItsJobIsDoneByAnother) {
+  expect_undisturbed_report_after_killing_worker_3([](const started_worker& w) { ::kill(w.pid, SIGKILL); });
+}
+
+// ---- nothing left to run on ---------------------------------------------------------------
+
+TEST(AllWorkersKilled, TheMasterStopsWithOneLine) {
+  scratch_dir dir;
+  prepare(dir, "slow");
+  const running_master master = start_harness(dir, 1, 30);
+  for (const started_worker& w : wait_for_every_start(dir)) ::kill(w.pid, SIGKILL);
+  const master_end end = wait_for(dir, master);
+  EXPECT_EQ(end.exit_status, 1);
+  const std::string out = after_table_echo(end.out);
+  EXPECT_TRUE(out.starts_with(" ERROR x_cque_c: no worker left, results missing=")) << out;
+  EXPECT_EQ(lines_of(out).size(), 1u) << out;
+  EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
+}
+
+TEST(DaemonKilled, TheMasterStopsWithOneLineAndTheWorkersEnd) {
+  const char* daemon = std::getenv("FARM_VM_DAEMON_PID");
+  ASSERT_NE(daemon, nullptr) << "run under scripts/with-vm";
+  scratch_dir dir;
+  prepare(dir, "slow");
+  const running_master master = start_harness(dir, 2, 30);
+  const std::vector<started_worker> workers = wait_for_every_start(dir);
+  ::kill(static_cast<pid_t>(std::atol(daemon)), SIGKILL);
+  const master_end end = wait_for(dir, master);
+  EXPECT_EQ(end.exit_status, 1);
+  const std::string out = after_table_echo(end.out);
+  EXPECT_TRUE(out.starts_with(" ERROR x_cque_c: receive failed: ")) << out;
+  EXPECT_EQ(lines_of(out).size(), 1u) << out;
+  EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
+  EXPECT_TRUE(all_gone(workers));
+}
+
+// ---- the master taken away --------------------------------------------------------------
+
+TEST(MasterKilled, ItsWorkersEndOnTheirOwn) {
+  scratch_dir dir;
+  prepare(dir, "slow");
+  const running_master master = start_harness(dir, 2, 30);
+  const std::vector<started_worker> workers = wait_for_every_start(dir);
+  ::kill(master.pid, SIGKILL);
+  wait_for(dir, master);
+  EXPECT_TRUE(all_gone(workers));
+}
+
+// Runs three generations and interrupts the master once the first report is written.
+TEST(Interrupted, TheMasterTakesItsWorkersDownAndKeepsEveryCompleteGeneration) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    scratch_dir dir;
+    prepare(dir, "slow");
+    const running_master master = start_harness(dir, 3, 12);
+    const std::vector<started_worker> workers = wait_for_every_start(dir);
+    for (int attempt = 0; attempt < 3000 && dir.read("fort.10").find("BEST FIT SO FAR") == std::string::npos;
+         ++attempt) {
+      ::usleep(10000);
+    }
+    ::kill(master.pid, signal_number);
+    const master_end end = wait_for(dir, master);
+    EXPECT_EQ(end.exit_status, 128 + signal_number);
+    EXPECT_TRUE(end.out.ends_with(" ERROR x_cque_c: interrupted by signal=" + int_item(signal_number) + "\n"))
+        << end.out;
+    // The report file holds whole generations, at least the first.
+    const std::string full = expected_harness_run(3, 12).report_file;
+    const std::size_t first_end = full.find('\n', full.find("BEST FIT SO FAR")) + 1;
+    EXPECT_GE(end.report_file.size(), first_end);
+    EXPECT_TRUE(full.starts_with(end.report_file)) << end.report_file;
+    EXPECT_TRUE(lines_of(end.report_file).back().starts_with("BEST FIT SO FAR:")) << end.report_file;
+    EXPECT_TRUE(all_gone(workers));
+  }
+}
+
+// ---- answers the master must not take -----------------------------------------------------
+
+struct malformed_case {
+  const char* kind;
+  std::string line;  // what the master writes after the table echo
+};
+
+const std::string end_of_buffer = " ERROR x_cque_c: unpack failed: End of buffer (PVM code -5)\n";
+
+TEST(MalformedAnswer, TheMasterStopsWithOneLineAndFilesNothing) {
+  const std::vector<malformed_case> cases = {
+      {"negative-count", " ERROR x_cque_c job=1: received count out of range, count=" + int_item(-5) + "\n"},
+      {"huge-count", " ERROR x_cque_c job=1: received count out of range, count=" + int_item(2147483647) + "\n"},
+      {"short", end_of_buffer},
+      {"integers-for-reals", end_of_buffer},
+      {"no-count", end_of_buffer},
+      {"empty", end_of_buffer},
+      {"index-of-no-job", " ERROR TRAP2: x_cdat_c who=" + int_item(40) + "\n"},
+  };
+  for (const malformed_case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    scratch_dir dir;
+    prepare(dir, std::string("malformed:") + c.kind);
+    const master_end end = wait_for(dir, start_harness(dir, 1, 12));
+    EXPECT_EQ(end.exit_status, 1);
+    EXPECT_EQ(after_table_echo(end.out), c.line);
+    EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
+  }
+}
+
+TEST(MalformedAnswer, AMessageOnATagOfNoJobIsLeftAloneAndTheRunCompletes) {
+  scratch_dir dir;
+  prepare(dir, "malformed:stray-tag");
+  const master_end end = wait_for(dir, start_harness(dir, 1, 12));
+  const expected_run expected = expected_harness_run(1, 12);
+  ASSERT_EQ(end.exit_status, 0) << end.out;
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(end.report_file, expected.report_file);
+}
+
+}  // namespace

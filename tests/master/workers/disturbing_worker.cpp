@@ -1,0 +1,127 @@
+// A worker for the tests that disturb a run, built as `vx` into ep/disturbing. It answers
+// as the other test workers do (first result 1000 * first real + second real, second
+// result the sum of the reals), and the variable FARM_TEST_DISTURB (exported to it by the
+// test) says what else it does:
+//
+//   slow              every job takes 200 ms; at its first job the worker leaves a file
+//                     "started_<index>" holding its task identifier and process id in
+//                     its log directory, so a test knows it holds a job and whom to kill
+//   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
+//                     (see send_malformed), then goes on as usual
+#include <pvm3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "communicate/state.hpp"
+#include "communicate/worker_messaging.hpp"
+#include "communicate/worker_startup.hpp"
+#include "textio/textio.hpp"
+
+namespace {
+
+using namespace communicate;
+
+constexpr std::int32_t task_list_tag = 1;
+constexpr std::int32_t work_tag = 2;
+constexpr std::int32_t stray_tag = 99;  // no part of the conversation uses it
+
+std::string disturbance() {
+  const char* value = std::getenv("FARM_TEST_DISTURB");
+  return value ? value : "";
+}
+
+void answer_job() {
+  const auto vector = std::span<const double>(r8_frm_p).first(static_cast<std::size_t>(rcv_p));
+  r8_frm_c[0] = 1000.0 * vector[0] + vector[1];
+  r8_frm_c[1] = std::accumulate(vector.begin(), vector.end(), 0.0);
+  snd_p = 2;
+  x_sdat_p(work_tag);
+}
+
+void leave_start_file() {
+  const std::filesystem::path dir(std::getenv("FARM_LOGDIR"));
+  const std::filesystem::path name = dir / ("started_" + std::to_string(me));
+  const std::filesystem::path partial = dir / (".started_" + std::to_string(me));
+  std::ofstream(partial) << mytid << ' ' << ::getpid() << '\n';
+  std::filesystem::rename(partial, name);  // whole or not at all for the reader
+}
+
+void pack_ints(std::initializer_list<int> values) {
+  for (int v : values) pvm_pkint(&v, 1, 1);
+}
+
+void pack_reals(int n) {
+  for (int i = 0; i < n; ++i) {
+    double v = 1.5 * i;
+    pvm_pkdouble(&v, 1, 1);
+  }
+}
+
+// The malformed answers a master can be sent in place of a result.
+void send_malformed(std::string_view kind) {
+  pvm_initsend(PvmDataDefault);
+  std::int32_t tag = work_tag;
+  if (kind == "negative-count") {
+    pack_ints({me, -5});
+  } else if (kind == "huge-count") {
+    pack_ints({me, 2147483647});
+  } else if (kind == "short") {  // says 20 reals, holds 3
+    pack_ints({me, 20});
+    pack_reals(3);
+  } else if (kind == "integers-for-reals") {  // two integers where two reals belong
+    pack_ints({me, 2, 7, 8});
+  } else if (kind == "no-count") {
+    pack_ints({me});
+  } else if (kind == "empty") {
+  } else if (kind == "index-of-no-job") {
+    pack_ints({40, 2});
+    pack_reals(2);
+  } else if (kind == "stray-tag") {  // a well-formed result, on a tag the queue must leave alone
+    pack_ints({me, 2});
+    pack_reals(2);
+    tag = stray_tag;
+  }
+  pvm_send(mptid, tag);
+}
+
+}  // namespace
+
+int main() {
+  myinit("vx", "master", "FARM_LOGDIR");
+  x_rtids_p(task_list_tag, "vx");
+  const std::string what = disturbance();
+  const bool slow = what == "slow";
+  const std::string_view malformed_prefix = "malformed:";
+  const bool malformed = what.starts_with(malformed_prefix) && me == 0;
+  bool first_job = true;
+
+  for (;;) {
+    std::int32_t istat = 0;
+    x_rdat_p(work_tag, istat);
+    if (istat == 0) break;
+    if (slow) {
+      if (first_job) leave_start_file();
+      ::usleep(200000);
+    }
+    if (malformed && first_job) {
+      const std::string_view kind = std::string_view(what).substr(malformed_prefix.size());
+      send_malformed(kind);
+      if (kind != "stray-tag") {
+        first_job = false;
+        continue;
+      }
+    }
+    first_job = false;
+    answer_job();
+  }
+  pvm_exit();
+  textio::stop(0);
+}
