@@ -115,6 +115,13 @@ void close_unit(int unit);
 // (A process that ends without it still has its files completed at exit.)
 [[noreturn]] void stop(int status);
 
+// Fuzz targets and tests drive code whose refusals end the process; a handler set here
+// takes over the end after the units have been closed, so that such a program can go on
+// with its next input (a handler that throws, say). It must not return: if it does, the
+// process exits as without it. nullptr restores the plain exit.
+using stop_handler = void (*)(int status);
+void set_stop_handler(stop_handler handler);
+
 // A unit that cannot be written (a file that cannot be opened or written, unit 5, a
 // negative unit) ends the process with status 1 after one line on standard error naming
 // the file or unit and the cause.

@@ -88,6 +88,8 @@ bool close_file_units() {
   return all_complete;
 }
 
+stop_handler installed_stop_handler = nullptr;
+
 // A process that ends without stop() still gets its files completed.
 void close_file_units_at_exit() { close_file_units(); }
 
@@ -186,7 +188,10 @@ void stop(int status) {
     report(std::string("cannot write standard output: ") + std::strerror(errno));
   }
   if (status == 0 && !(files_complete && output_complete)) status = 1;
+  if (installed_stop_handler != nullptr) installed_stop_handler(status);
   std::exit(status);
 }
+
+void set_stop_handler(stop_handler handler) { installed_stop_handler = handler; }
 
 }  // namespace textio
