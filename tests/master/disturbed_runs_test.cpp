@@ -34,7 +34,8 @@ struct running_master {
 
 struct master_end {
   int exit_status = -1;  // -1 when a signal ended it
-  std::string out;
+  std::string out;  // standard output
+  std::string err;  // standard error
   std::string report_file;
   std::string log;
 };
@@ -50,13 +51,13 @@ void prepare(const scratch_dir& dir, const std::string& disturbance) {
 
 running_master start_harness(const scratch_dir& dir, int maxgen, int popsize) {
   const std::string out = dir.file("master.out");
+  const std::string err = dir.file("master.err");
   const std::string gens = std::to_string(maxgen), pop = std::to_string(popsize);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     ::execl(HARNESS_PROGRAM, HARNESS_PROGRAM, gens.c_str(), pop.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -69,6 +70,7 @@ master_end wait_for(const scratch_dir& dir, running_master master) {
   master_end end;
   end.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   end.out = dir.read("master.out");
+  end.err = dir.read("master.err");
   end.report_file = dir.read("fort.10");
   end.log = dir.read("fort.1");
   return end;
@@ -150,7 +152,7 @@ void expect_undisturbed_report_after_killing_worker_3(void (*kill_worker)(const 
     kill_worker(victim);
     const master_end end = wait_for(dir, master);
     const expected_run expected = expected_harness_run(2, popsize);
-    ASSERT_EQ(end.exit_status, 0) << end.out;
+    ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
     EXPECT_EQ(after_table_echo(end.out), expected.report_out);
     EXPECT_EQ(end.report_file, expected.report_file);
     EXPECT_EQ(lines_holding(end.log, worker_3_end), 1) << end.log;
@@ -271,7 +273,7 @@ TEST(MalformedAnswer, AMessageOnATagOfNoJobIsLeftAloneAndTheRunCompletes) {
   prepare(dir, "malformed:stray-tag");
   const master_end end = wait_for(dir, start_harness(dir, 1, 12));
   const expected_run expected = expected_harness_run(1, 12);
-  ASSERT_EQ(end.exit_status, 0) << end.out;
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
   EXPECT_EQ(after_table_echo(end.out), expected.report_out);
   EXPECT_EQ(end.report_file, expected.report_file);
 }
