@@ -145,6 +145,17 @@ TEST_F(Generic, UnpackingMoreThanTheArgumentHoldsIsRefused) {
             " ERROR upk_in: received count beyond the argument, n=" + int_item(5) + "\n");
 }
 
+TEST_F(Generic, UnpackingPastTheEndOfTheMessageStops) {
+  start("unpack_beyond_room", "room_peer");
+  std::array<int, 2> count_then_one = {2, 7};  // two integers promised, one sent
+  pvm_initsend(PvmDataDefault);
+  pvm_pkint(count_then_one.data(), 2, 1);
+  pvm_send(peers[0], item_tag);
+  comm_test::await_end(peers[0]);
+  EXPECT_EQ(comm_test::read_file(dir.path() / "fort.1"),
+            " ERROR upk_in: unpack failed: End of buffer (PVM code -5)\n");
+}
+
 TEST_F(Generic, RecvTakesFromTheNamedTaskAndLeavesTheOthersWaiting) {
   start("queued", "queued_peers", 2);
   const int first = peers[0];

@@ -190,6 +190,29 @@ TEST_F(Wire, DataCountBeyondTheBufferIsRefused) {
   }
 }
 
+TEST_F(Wire, AWorkerStopsOnAMessageShorterThanItsCounts) {
+  const std::string end_of_buffer = ": unpack failed: End of buffer (PVM code -5)\n";
+  struct shortened {
+    const char* scenario;
+    std::vector<int> items;
+    std::string log;
+  };
+  const std::string mptid_line = " mptid=" + int_item(pvm_mytid()) + "\n";
+  const std::vector<shortened> cases = {
+      {"data_refused", {1, 3, 7}, " ERROR x_rdat_p" + end_of_buffer},  // three reals promised, one integer sent
+      {"data_refused", {1}, " ERROR x_rdat_p" + end_of_buffer},        // no count
+      {"data_refused", {}, " ERROR x_rdat_p" + end_of_buffer},         // not even the flag
+      {"task_list_refused", {3, 100}, mptid_line + " ERROR x_rtids_p" + end_of_buffer},
+  };
+  for (const shortened& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " with " + std::to_string(c.items.size()) + " integers");
+    start(c.scenario);
+    send_raw_ints(peer, c.scenario == std::string("data_refused") ? data_tag : list_tag, c.items);
+    await_end(peer);
+    EXPECT_EQ(peer_log(), c.log);
+  }
+}
+
 TEST_F(Wire, FlagsAndTheIdentityHandshake) {
   start("flag_identity");
   cm::wire::build_flag(5);
