@@ -10,14 +10,14 @@ namespace farm_test {
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "<" + path.filename().string() + " does not exist>";
+  if (!in) return std::string("<") + path.filename().string() + " does not exist>";
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A short name: workers take at most 70 characters of a log directory inside it.
 scratch_dir::scratch_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "farm-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error(std::string("mkdtemp failed for ") + pattern);
   path_ = pattern;
 }
 
@@ -29,7 +29,7 @@ scratch_dir::~scratch_dir() {
 void scratch_dir::write(std::string_view name, std::string_view text) const {
   std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out) throw std::runtime_error("cannot write " + file(name));
+  if (!out) throw std::runtime_error(std::string("cannot write ") + file(name));
 }
 
 bool scratch_dir::holds(std::string_view name) const { return std::filesystem::exists(path_ / name); }
