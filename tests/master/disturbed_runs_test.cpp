@@ -137,6 +137,24 @@ int lines_holding(const std::string& text, const std::string& piece) {
 
 const std::string worker_3_end = " x_cque_c: worker" + int_item(3) + " ended; job";
 
+// Waits (up to 30 s) until the report file holds the first generation's report.
+void wait_for_first_report(const scratch_dir& dir) {
+  for (int attempt = 0; attempt < 3000 && dir.read("fort.10").find("BEST FIT SO FAR") == std::string::npos;
+       ++attempt) {
+    ::usleep(10000);
+  }
+}
+
+// A run stopped after its first generation keeps whole generations in its report file,
+// at least the first: the file is the full run's, cut after one of its best-so-far lines.
+void expect_whole_generations(const std::string& report_file, const std::string& full) {
+  const std::size_t first_end = full.find('\n', full.find("BEST FIT SO FAR")) + 1;
+  EXPECT_GE(report_file.size(), first_end) << report_file;
+  EXPECT_TRUE(full.starts_with(report_file)) << report_file;
+  EXPECT_TRUE(!lines_of(report_file).empty() && lines_of(report_file).back().starts_with("BEST FIT SO FAR:"))
+      << report_file;
+}
+
 // ---- a worker killed in the middle of a generation --------------------------------------
 
 // Worker 3 is killed while it holds its first job; 30 jobs keep every worker busy, 10
@@ -182,20 +200,22 @@ TEST(AllWorkersKilled, TheMasterStopsWithOneLine) {
   EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
 }
 
-TEST(DaemonKilled, TheMasterStopsWithOneLineAndTheWorkersEnd) {
+TEST(DaemonKilled, TheMasterStopsWithOneLineKeepsEveryCompleteGenerationAndTheWorkersEnd) {
   const char* daemon = std::getenv("FARM_VM_DAEMON_PID");
   ASSERT_NE(daemon, nullptr) << "run under scripts/with-vm";
   scratch_dir dir;
   prepare(dir, "slow");
-  const running_master master = start_harness(dir, 2, 30);
+  const running_master master = start_harness(dir, 3, 12);
   const std::vector<started_worker> workers = wait_for_every_start(dir);
+  wait_for_first_report(dir);
   ::kill(static_cast<pid_t>(std::atol(daemon)), SIGKILL);
   const master_end end = wait_for(dir, master);
   EXPECT_EQ(end.exit_status, 1);
   const std::string out = after_table_echo(end.out);
-  EXPECT_TRUE(out.starts_with(" ERROR x_cque_c: receive failed: ")) << out;
-  EXPECT_EQ(lines_of(out).size(), 1u) << out;
-  EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
+  const std::string last_line = lines_of(out).empty() ? "" : lines_of(out).back();
+  // Whichever call meets the daemon's end first, a receive or the send of a job, names it.
+  EXPECT_TRUE(last_line.starts_with(" ERROR x_cque_c: ") && last_line.find(" failed: ") != std::string::npos) << out;
+  expect_whole_generations(end.report_file, expected_harness_run(3, 12).report_file);
   EXPECT_TRUE(all_gone(workers));
 }
 
@@ -219,21 +239,13 @@ TEST(Interrupted, TheMasterTakesItsWorkersDownAndKeepsEveryCompleteGeneration) {
     prepare(dir, "slow");
     const running_master master = start_harness(dir, 3, 12);
     const std::vector<started_worker> workers = wait_for_every_start(dir);
-    for (int attempt = 0; attempt < 3000 && dir.read("fort.10").find("BEST FIT SO FAR") == std::string::npos;
-         ++attempt) {
-      ::usleep(10000);
-    }
+    wait_for_first_report(dir);
     ::kill(master.pid, signal_number);
     const master_end end = wait_for(dir, master);
     EXPECT_EQ(end.exit_status, 128 + signal_number);
     EXPECT_TRUE(end.out.ends_with(" ERROR x_cque_c: interrupted by signal=" + int_item(signal_number) + "\n"))
         << end.out;
-    // The report file holds whole generations, at least the first.
-    const std::string full = expected_harness_run(3, 12).report_file;
-    const std::size_t first_end = full.find('\n', full.find("BEST FIT SO FAR")) + 1;
-    EXPECT_GE(end.report_file.size(), first_end);
-    EXPECT_TRUE(full.starts_with(end.report_file)) << end.report_file;
-    EXPECT_TRUE(lines_of(end.report_file).back().starts_with("BEST FIT SO FAR:")) << end.report_file;
+    expect_whole_generations(end.report_file, expected_harness_run(3, 12).report_file);
     EXPECT_TRUE(all_gone(workers));
   }
 }
