@@ -163,6 +163,26 @@ TEST_F(UnitsDeathTest, StopCompletesEveryFileAndExitsWithTheStatus) {
   }
 }
 
+// What a stop handler was handed, thrown back to the test that installed it.
+struct stopped {
+  int status;
+};
+
+TEST_F(Units, AStopHandlerTakesOverAfterTheFilesAreCompleteAndPlainExitComesBack) {
+  put("fort.11", std::string(500, 'z'));
+  textio::set_stop_handler([](int status) { throw stopped{status}; });
+  try {
+    textio::write_free(11, {"kept"});
+    textio::stop(4);
+    ADD_FAILURE() << "stop returned";
+  } catch (const stopped& s) {
+    EXPECT_EQ(s.status, 4);
+  }
+  textio::set_stop_handler(nullptr);
+  EXPECT_EQ(contents("fort.11"), " kept\n") << "the unit is closed before the handler runs";
+  EXPECT_EXIT(textio::stop(6), testing::ExitedWithCode(6), "") << "without a handler, stop exits";
+}
+
 TEST_F(UnitsDeathTest, ExitWithoutStopStillCompletesFiles) {
   put("fort.15", std::string(500, 'z'));
   EXPECT_EXIT(
