@@ -22,6 +22,8 @@ extern "C" void note_signal(int signal_number) { noted_signal = signal_number; }
 void install_handlers() {
   struct sigaction action {};
   action.sa_handler = note_signal;
+  // Writes and reads the signal lands in go on; the receives wait in slices anyway.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
@@ -38,6 +40,10 @@ void take_down_on_interruption(std::span<const std::int32_t> tids) {
 bool interruptions_caught() { return handlers_installed; }
 
 bool interruption_noted() { return noted_signal != 0; }
+
+void stop_if_interrupted(std::string_view operation) {
+  if (interruption_noted()) stop_after_interruption(operation);
+}
 
 void stop_after_interruption(std::string_view operation) {
   const int signal_number = noted_signal;

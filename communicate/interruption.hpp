@@ -21,6 +21,10 @@ bool interruptions_caught();
 // Whether a caught signal waits to be acted on.
 bool interruption_noted();
 
+// Acts on a noted signal as below; for a program about to end normally, whose last
+// receive is behind it.
+void stop_if_interrupted(std::string_view operation);
+
 // Kills every task handed to take_down_on_interruption, leaves the virtual machine and
 // ends the process after one line on standard output:
 // "ERROR <operation>: interrupted by signal=" and the signal's number.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "communicate/interruption.hpp"
 #include "communicate/state.hpp"
 #include "driver/subfort.hpp"
 #include "textio/textio.hpp"
@@ -34,5 +35,7 @@ int main() {
     build_population(generation);
     driver::subfort(maxgen, ipopsize, candidates, plistout);
   }
+  // A signal that came after the last receive still makes this an interrupted run.
+  communicate::stop_if_interrupted("master");
   textio::stop(0);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "communicate/interruption.hpp"
 #include "communicate/state.hpp"
 #include "driver/subfort.hpp"
 #include "textio/textio.hpp"
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
     }
     driver::subfort(maxgen, popsize, candidates, plistout);
   }
+  communicate::stop_if_interrupted("master");
   textio::stop(0);
 }
