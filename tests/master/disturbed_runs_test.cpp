@@ -185,6 +185,32 @@ TEST(KilledWorker, KilledBySigkillItsJobIsDoneByAnother) {
   expect_undisturbed_report_after_killing_worker_3([](const started_worker& w) { ::kill(w.pid, SIGKILL); });
 }
 
+TEST(KilledWorker, AJobHandedBackWhenEveryOtherWorkerIsDoneGoesOutAtOnce) {
+  // Twelve jobs: the other eleven workers have answered and wait for nothing when worker
+  // 3 ends holding job 4, so no answer will come to hand the job on.
+  scratch_dir dir;
+  prepare(dir, "hand-off");
+  const master_end end = wait_for(dir, start_harness(dir, 1, 12));
+  const expected_run expected = expected_harness_run(1, 12);
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(end.report_file, expected.report_file);
+  EXPECT_EQ(lines_holding(end.log, worker_3_end + int_item(4) + " requeued; tid="), 1) << end.log;
+}
+
+TEST(KilledWorker, AResultOfAnEndedWorkerReadInALaterGenerationIsDropped) {
+  // Worker 3 ends in the first generation; a result under its name comes in the second.
+  scratch_dir dir;
+  prepare(dir, "late");
+  const master_end end = wait_for(dir, start_harness(dir, 2, 30));
+  const expected_run expected = expected_harness_run(2, 30);
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(end.report_file, expected.report_file);
+  EXPECT_EQ(lines_holding(end.log, " x_cque_c: result from worker" + int_item(3) + " after its end; dropped"), 1)
+      << end.log;
+}
+
 // ---- nothing left to run on ---------------------------------------------------------------
 
 TEST(AllWorkersKilled, TheMasterStopsWithOneLine) {
@@ -214,7 +240,9 @@ TEST(DaemonKilled, TheMasterStopsWithOneLineKeepsEveryCompleteGenerationAndTheWo
   const std::string out = after_table_echo(end.out);
   const std::string last_line = lines_of(out).empty() ? "" : lines_of(out).back();
   // Whichever call meets the daemon's end first, a receive or the send of a job, names it.
-  EXPECT_TRUE(last_line.starts_with(" ERROR x_cque_c: ") && last_line.find(" failed: ") != std::string::npos) << out;
+  EXPECT_TRUE(last_line.starts_with(" ERROR x_cque_c: receive failed: ") ||
+              last_line.starts_with(" ERROR x_cque_c: send failed: "))
+      << out;
   expect_whole_generations(end.report_file, expected_harness_run(3, 12).report_file);
   EXPECT_TRUE(all_gone(workers));
 }
@@ -248,6 +276,20 @@ TEST(Interrupted, TheMasterTakesItsWorkersDownAndKeepsEveryCompleteGeneration) {
     expect_whole_generations(end.report_file, expected_harness_run(3, 12).report_file);
     EXPECT_TRUE(all_gone(workers));
   }
+}
+
+TEST(Interrupted, WorkersInTheMiddleOfALongJobAreKilled) {
+  // Every worker is 60 s into its first job; only a kill ends them in time.
+  scratch_dir dir;
+  prepare(dir, "stuck");
+  const running_master master = start_harness(dir, 1, 12);
+  const std::vector<started_worker> workers = wait_for_every_start(dir);
+  ::kill(master.pid, SIGINT);
+  const master_end end = wait_for(dir, master);
+  EXPECT_EQ(end.exit_status, 128 + SIGINT);
+  EXPECT_EQ(after_table_echo(end.out), " ERROR x_cque_c: interrupted by signal=" + int_item(SIGINT) + "\n");
+  EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
+  EXPECT_TRUE(all_gone(workers));
 }
 
 // ---- answers the master must not take -----------------------------------------------------

@@ -6,6 +6,14 @@
 //   slow              every job takes 200 ms; at its first job the worker leaves a file
 //                     "started_<index>" holding its task identifier and process id in
 //                     its log directory, so a test knows it holds a job and whom to kill
+//   stuck             as slow, but every job takes 60 s
+//   hand-off          every worker but 3 answers its first job at once and leaves a file
+//                     "answered_<index>"; worker 3 ends, without a word, holding its first
+//                     job once all the others have answered theirs
+//   late              worker 3 ends, without a word, at its first job; worker 0 sends a
+//                     result named after worker 3 before it answers its first job of the
+//                     second generation (a vector whose first real is 1 in a two-generation
+//                     run), as a result sent just before an end and read after it would come
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
 #include <pvm3.h>
@@ -20,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "communicate/process_table.hpp"
 #include "communicate/state.hpp"
 #include "communicate/worker_messaging.hpp"
 #include "communicate/worker_startup.hpp"
@@ -52,6 +61,27 @@ void leave_start_file() {
   const std::filesystem::path partial = dir / (".started_" + std::to_string(me));
   std::ofstream(partial) << mytid << ' ' << ::getpid() << '\n';
   std::filesystem::rename(partial, name);  // whole or not at all for the reader
+}
+
+std::filesystem::path marker(const std::string& name) { return std::filesystem::path(std::getenv("FARM_LOGDIR")) / name; }
+
+void leave_answered_file() { std::ofstream(marker("answered_" + std::to_string(me))) << "answered\n"; }
+
+void wait_for_every_other_answer() {
+  const int pool_size = get_nproc("vx");
+  for (;;) {
+    int answered = 0;
+    for (int w = 0; w < pool_size; ++w) answered += std::filesystem::exists(marker("answered_" + std::to_string(w)));
+    if (answered == pool_size - 1) return;
+    ::usleep(2000);
+  }
+}
+
+void send_result_named(std::int32_t index) {
+  const std::int32_t own = me;
+  me = index;
+  answer_job();
+  me = own;
 }
 
 void pack_ints(std::initializer_list<int> values) {
@@ -98,10 +128,11 @@ int main() {
   myinit("vx", "master", "FARM_LOGDIR");
   x_rtids_p(task_list_tag, "vx");
   const std::string what = disturbance();
-  const bool slow = what == "slow";
+  const bool slow = what == "slow" || what == "stuck";
   const std::string_view malformed_prefix = "malformed:";
   const bool malformed = what.starts_with(malformed_prefix) && me == 0;
   bool first_job = true;
+  bool late_result_sent = false;
 
   for (;;) {
     std::int32_t istat = 0;
@@ -109,7 +140,16 @@ int main() {
     if (istat == 0) break;
     if (slow) {
       if (first_job) leave_start_file();
-      ::usleep(200000);
+      ::usleep(what == "stuck" ? 60000000 : 200000);
+    }
+    if (what == "hand-off" && me == 3) {
+      wait_for_every_other_answer();
+      std::_Exit(1);
+    }
+    if (what == "late" && me == 3) std::_Exit(1);
+    if (what == "late" && me == 0 && !late_result_sent && r8_frm_p[0] == 1.0) {
+      send_result_named(3);
+      late_result_sent = true;
     }
     if (malformed && first_job) {
       const std::string_view kind = std::string_view(what).substr(malformed_prefix.size());
@@ -119,8 +159,9 @@ int main() {
         continue;
       }
     }
-    first_job = false;
     answer_job();
+    if (what == "hand-off" && first_job) leave_answered_file();
+    first_job = false;
   }
   pvm_exit();
   textio::stop(0);
