@@ -183,13 +183,14 @@ std::int32_t job_of_late_result(queue_call& q, std::int32_t w) {
 
 bool jobs_left_to_hand_out(const queue_call& q) { return q.jobindex < q.ipsz || q.handed_back_count > 0; }
 
-// A result named after a worker whose end is known, and that holds no job: what it sent
-// before its end. Its job was handed on when the end was reported, in this call or in an
-// earlier one, so the result is taken only while that job still waits to go out again.
 bool is_from_ended_worker(const queue_call& q, std::int32_t w) {
   return w >= 0 && w < q.pool.nproc && !alive(q, w);
 }
 
+// A result named after a worker whose end is known is what it sent before its end, read
+// after the daemon's report. Its job was handed on when the end was reported, in this
+// call or an earlier one, so the result is taken only while that job still waits to go
+// out again.
 void on_result(queue_call& q) {
   who = wire::read_result_sender();
   std::int32_t k = job_held_by(q, who);
