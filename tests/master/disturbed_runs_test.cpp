@@ -129,12 +129,6 @@ void kill_the_pvm_way(int tid) {
   pvm_exit();  // out again before the next child is forked
 }
 
-int lines_holding(const std::string& text, const std::string& piece) {
-  int holding = 0;
-  for (const std::string& line : lines_of(text)) holding += line.find(piece) != std::string::npos ? 1 : 0;
-  return holding;
-}
-
 const std::string worker_3_end = " x_cque_c: worker" + int_item(3) + " ended; job";
 
 // Waits (up to 30 s) until the report file holds the first generation's report.

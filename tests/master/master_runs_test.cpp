@@ -162,12 +162,6 @@ std::string end_with_job_line(int worker, int job) {
   return " x_cque_c: worker" + int_item(worker) + " ended; job" + int_item(job) + " requeued; tid=";
 }
 
-int lines_holding(const std::string& text, const std::string& piece) {
-  int holding = 0;
-  for (const std::string& line : lines_of(text)) holding += line.find(piece) != std::string::npos ? 1 : 0;
-  return holding;
-}
-
 TEST(QuitterPool, TheJobOfAWorkerThatEndsGoesToAnotherAndTheReportIsUnchanged) {
   // Worker 3 ends at its first job, job 4: with 30 jobs a worker that answers takes it
   // on, with 10 jobs one of the two workers left without a job takes it at once.

@@ -44,4 +44,11 @@ inline std::vector<std::string> lines_of(std::string_view text) {
   return lines;
 }
 
+// How many lines of a text hold the piece.
+inline int lines_holding(std::string_view text, std::string_view piece) {
+  int holding = 0;
+  for (const std::string& line : lines_of(text)) holding += line.find(piece) != std::string::npos ? 1 : 0;
+  return holding;
+}
+
 }  // namespace master_test
