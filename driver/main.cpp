@@ -5,6 +5,7 @@
 
 #include "communicate/interruption.hpp"
 #include "communicate/state.hpp"
+#include "driver/run_observers.hpp"
 #include "driver/subfort.hpp"
 #include "textio/textio.hpp"
 
@@ -31,11 +32,15 @@ void build_population(std::int32_t generation) {
 }  // namespace
 
 int main() {
+  driver::observer_settings observing;
+  observing.generations = maxgen;
+  driver::start_run_observers(observing);
   for (std::int32_t generation = 1; generation <= maxgen; ++generation) {
     build_population(generation);
     driver::subfort(maxgen, ipopsize, candidates, plistout);
   }
   // A signal that came after the last receive still makes this an interrupted run.
   communicate::stop_if_interrupted("master");
+  driver::finish_run_observers();
   textio::stop(0);
 }
