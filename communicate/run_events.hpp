@@ -76,6 +76,7 @@ struct end_event {
   std::int32_t tid;
   std::string_view host;
   std::int32_t job_requeued;  // the job it held, which goes out again; 0: none
+  std::int64_t job_sent_us;   // when it was sent that job; 0 with no job
   std::int64_t at_us;
 };
 

@@ -91,7 +91,8 @@ void hand_next_job(queue_call& q, std::int32_t w) {
 }
 
 end_event end_of(const queue_call& q, std::int32_t w, std::int32_t job) {
-  return {q.generation, w, task(q, w), spawned_host(task(q, w)), job, run_microseconds()};
+  const std::int64_t sent = job != 0 ? q.sent_us[static_cast<std::size_t>(w)] : 0;
+  return {q.generation, w, task(q, w), spawned_host(task(q, w)), job, sent, run_microseconds()};
 }
 
 // Tasks whose end has been told already; an end reported between two calls is told by

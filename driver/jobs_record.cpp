@@ -58,6 +58,7 @@ void jobs_record::worker_ended(const communicate::end_event& e) {
   json line{{"event", "worker_end"}, {"generation", e.generation}, {"worker", e.worker},
             {"tid", e.tid}, {"host", e.host}, {"at_us", e.at_us}};
   line["job_handed_back"] = e.job_requeued == 0 ? json(nullptr) : json(e.job_requeued);
+  line["job_sent_us"] = e.job_requeued == 0 ? json(nullptr) : json(e.job_sent_us);
   write(line);
 }
 

@@ -93,6 +93,16 @@ void trace_record::result_filed(const communicate::result_event& e) {
 }
 
 void trace_record::worker_ended(const communicate::end_event& e) {
+  if (e.job_requeued != 0) {
+    write({{"ph", "X"},
+           {"name", "candidate " + std::to_string(e.job_requeued) + " (lost)"},
+           {"cat", "lost"},
+           {"pid", process_of_worker(e.worker)},
+           {"tid", e.worker},
+           {"ts", e.job_sent_us},
+           {"dur", e.at_us - e.job_sent_us},
+           {"args", {{"generation", e.generation}, {"candidate", e.job_requeued}}}});
+  }
   json args{{"tid", e.tid}};
   if (e.job_requeued != 0) args["job_handed_back"] = e.job_requeued;
   write(instant("worker end", process_of_worker(e.worker), e.worker, e.at_us, std::move(args)));

@@ -204,6 +204,7 @@ TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace
   EXPECT_EQ(ends[0].at("worker"), 3);
   EXPECT_EQ(ends[0].at("job_handed_back"), handed_on[0].at("candidate"));
   EXPECT_EQ(ends[0].at("generation"), handed_on[0].at("generation"));
+  EXPECT_LT(ends[0].at("job_sent_us").get<long long>(), ends[0].at("at_us").get<long long>());
 
   const json trace = json::parse(dir.read("trace.json"));
   ASSERT_TRUE(trace.is_array());
@@ -211,19 +212,28 @@ TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace
   std::set<int> processes_named;
   for (const json& event : trace) {
     const std::string phase = event.at("ph");
-    if (phase == "X") ++count["evaluation"];
+    if (phase == "X") ++count[event.at("cat").get<std::string>()];
     if (phase == "i") ++count[event.at("name").get<std::string>().substr(0, 8)];
     if (phase == "M" && event.at("name") == "thread_name") ++count["thread"];
     if (phase == "M" && event.at("name") == "process_name") processes_named.insert(event.at("pid").get<int>());
   }
   EXPECT_EQ(count["evaluation"], generations * population);
+  EXPECT_EQ(count["lost"], 1);  // worker 3's attempt, up to its end
   EXPECT_EQ(count["thread"], pool_size);
   EXPECT_EQ(count["worker s"], pool_size);  // worker start
   EXPECT_EQ(count["worker e"], 1);          // worker end
   EXPECT_EQ(count["hand-on:"], 1);
   const std::vector<std::string> hosts = started_hosts(end.log);
-  // One process per host, and one for workers of no known host.
+  // One process per host, and one for what belongs to no host.
   EXPECT_EQ(processes_named.size(), std::set<std::string>(hosts.begin(), hosts.end()).size() + 1);
+
+  // The picture of the run, in both formats.
+  for (const std::string picture : {"timeline.png", "timeline.svg"}) {
+    const std::string command = std::string(TIMELINE_SCRIPT) + " " + dir.file("jobs.jsonl") + " -o " + dir.file(picture);
+    EXPECT_EQ(std::system(command.c_str()), 0) << picture;
+  }
+  EXPECT_TRUE(dir.read("timeline.png").starts_with("\x89PNG\r\n")) << "no PNG";
+  EXPECT_NE(dir.read("timeline.svg").find("<svg"), std::string::npos) << "no SVG";
 }
 
 // The harness runs inside `script`, which gives it a pseudo-terminal for standard error;
