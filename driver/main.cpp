@@ -1,18 +1,20 @@
-// The test driver: one generation of twelve candidates, temperature row 1 paired with
-// each of the density rows 1 to 12, evaluated by subfort; then a normal stop.
+// The master: reads its settings from the command line (every default the test driver's
+// fixed value), then evaluates `generations` generations of `population` candidates,
+// generation g pairing temperature row g with density rows 1 to P; then a normal stop.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "communicate/interruption.hpp"
 #include "communicate/state.hpp"
+#include "driver/command_line.hpp"
 #include "driver/run_observers.hpp"
 #include "driver/subfort.hpp"
+#include "driver/subq.hpp"
+#include "driver/tables.hpp"
 #include "textio/textio.hpp"
 
 namespace {
-
-constexpr std::int32_t maxgen = 1;
-constexpr std::int32_t ipopsize = 12;
 
 // Static: two stores of 10000 reals each, alive for the whole run.
 communicate::real_buffer candidates{};
@@ -20,7 +22,7 @@ communicate::real_buffer plistout{};
 
 // Candidate j is (g, j): the generation number as its temperature row, j as its density
 // row. Places after the last candidate hold 0.0.
-void build_population(std::int32_t generation) {
+void build_population(std::int32_t generation, std::int32_t ipopsize) {
   candidates.fill(0.0);
   std::size_t p = 0;
   for (std::int32_t j = 1; j <= ipopsize; ++j) {
@@ -29,14 +31,29 @@ void build_population(std::int32_t generation) {
   }
 }
 
+void put_in_force(const driver::run_settings& settings) {
+  driver::set_pool(settings.pool);
+  driver::tables::set_table_files(settings.tables);
+  if (settings.route) communicate::set_route(*settings.route);
+}
+
 }  // namespace
 
-int main() {
-  driver::observer_settings observing;
-  observing.generations = maxgen;
-  driver::start_run_observers(observing);
+int main(int argc, char** argv) {
+  const driver::command_line_outcome command = driver::read_command_line(argc, argv);
+  if (!command.settings) {
+    std::fputs(command.output.c_str(), stdout);
+    std::fputs(command.error.c_str(), stderr);
+    return command.exit_status;
+  }
+  const driver::run_settings& settings = *command.settings;
+  put_in_force(settings);
+  driver::start_run_observers(settings.observers, settings.generations);
+
+  const std::int32_t maxgen = settings.generations;
+  const std::int32_t ipopsize = settings.population;
   for (std::int32_t generation = 1; generation <= maxgen; ++generation) {
-    build_population(generation);
+    build_population(generation, ipopsize);
     driver::subfort(maxgen, ipopsize, candidates, plistout);
   }
   // A signal that came after the last receive still makes this an interrupted run.

@@ -59,7 +59,7 @@ void close_at_exit() {
 
 }  // namespace
 
-void start_run_observers(const observer_settings& settings) {
+void start_run_observers(const observer_settings& settings, std::int32_t generations) {
   observers& o = running();
   const bool progress = settings.progress.value_or(::isatty(STDERR_FILENO) == 1);
   o.summary_wanted = settings.summary || settings.progress.value_or(false);
@@ -76,7 +76,7 @@ void start_run_observers(const observer_settings& settings) {
     add(*o.summary);
   }
   if (progress) {
-    o.progress = std::make_unique<progress_line>(STDERR_FILENO, settings.generations);
+    o.progress = std::make_unique<progress_line>(STDERR_FILENO, generations);
     add(*o.progress);
   }
   std::atexit(close_at_exit);

@@ -14,17 +14,21 @@ namespace driver {
 
 namespace {
 
-constexpr std::string_view exec = "vx";     // the worker program
-constexpr std::int32_t nproc = 12;          // worker tasks in the pool
-constexpr std::int32_t strt = 0;            // host-list rotation before the first start
-constexpr std::int32_t shft = 1;            // host-list rotation after every start
+// exec, nproc, strt and shft of the pool: the worker program, its number of tasks, and
+// the host-list rotations before the first start and after every start.
+pool_settings pool;
+
 constexpr std::int32_t task_list_tag = 1;
-constexpr std::int32_t work_tag = 2;        // jobs, results and the stop notice
+constexpr std::int32_t work_tag = 2;  // jobs, results and the stop notice
 
 std::int32_t once = 0;  // 1 once the pool is spawned and knows its task list
 std::int32_t igen = 0;  // generations evaluated so far
 
 }  // namespace
+
+void set_pool(const pool_settings& settings) { pool = settings; }
+
+const pool_settings& get_pool() { return pool; }
 
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
@@ -32,8 +36,9 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
   communicate::snd_c = nin;
   communicate::r8_frm_p = plistin;
 
+  const std::string_view exec = pool.program;
   if (once == 0) {
-    communicate::x_sp_c(exec, nproc, strt, shft);
+    communicate::x_sp_c(exec, pool.workers, pool.start_rotation, pool.rotation);
     communicate::x_stids(task_list_tag, exec, exec);
     once = 1;
   }

@@ -5,8 +5,14 @@
 #include <cstdint>
 
 #include "communicate/state.hpp"
+#include "driver/run_settings.hpp"
 
 namespace driver {
+
+// The pool the next first call spawns. Settings made after the pool exists change
+// nothing: the pool lives as long as the process.
+void set_pool(const pool_settings& pool);
+const pool_settings& get_pool();
 
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout);

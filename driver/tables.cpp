@@ -14,15 +14,15 @@ index_table b2{};
 std::int32_t ntemp = 0;
 
 namespace {
-// Both relative to the working directory of the process.
-constexpr const char* density_file = "seq_d.in";
-constexpr const char* temperature_file = "seq_t.in";
+table_files files;  // relative to the working directory unless absolute
 }  // namespace
 
+void set_table_files(const table_files& chosen) { files = chosen; }
+
 void load_sequence_tables() {
-  ndens = load_table_file(density_file, "densarray=", densarray, a2);
+  ndens = load_table_file(files.density, "densarray=", densarray, a2);
   textio::write_free(textio::stdout_unit, {"ndens=", ndens});
-  ntemp = load_table_file(temperature_file, "temparray=", temparray, b2);
+  ntemp = load_table_file(files.temperature, "temparray=", temparray, b2);
   textio::write_free(textio::stdout_unit, {"ntemp=", ntemp});
 }
 

@@ -1,4 +1,5 @@
-// The two sequence tables, loaded once per process from "seq_d.in" and "seq_t.in".
+// The two sequence tables, loaded once per process, from "seq_d.in" and "seq_t.in"
+// unless set_table_files names other files.
 //
 // A sequence table is a value list plus an index table whose rows each hold row_width
 // positions in that list; a candidate's index names one row, and the row's positions
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "driver/limits.hpp"
+#include "driver/run_settings.hpp"
 
 namespace driver::tables {
 
@@ -24,7 +26,10 @@ extern value_list temparray;    // temperature values
 extern index_table b2;          // temperature rows: positions in temparray
 extern std::int32_t ntemp;      // rows loaded into b2
 
-// Loads, echoes and closes "seq_d.in", then "seq_t.in", each from the working directory.
+// The files the first load reads; set before it.
+void set_table_files(const table_files& files);
+
+// Loads, echoes and closes the density table, then the temperature table.
 // A file that cannot be opened or read, or that does not fit the stores, ends the
 // process with one line naming the file and the cause, and a non-zero status.
 void load_sequence_tables();

@@ -3,6 +3,7 @@
 // standard output, exit status and the files it leaves are compared in full.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,6 +63,111 @@ TEST(master_run, StopsOnTablesThatDoNotServeTheTwelveCandidates) {
     EXPECT_EQ(end.err, "");
     EXPECT_EQ(end.exit_status, 1);
     EXPECT_EQ(work.names(), tables);
+  }
+}
+
+// ---- the command line ------------------------------------------------------------------
+
+constexpr const char* see_help = ". Run master --help for the options.\n";
+
+struct refusal_case {
+  std::vector<std::string> args;
+  std::string config;  // written as run.toml when not empty
+  std::string line;    // the one line on standard error
+};
+
+TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
+  const std::string thirty_one(31, 'p');
+  const std::vector<refusal_case> cases = {
+      {{"--workers", "34"}, "", "master: --workers: expects a whole number from 0 to 33, not \"34\""},
+      {{"--workers=-1"}, "", "master: --workers: expects a whole number from 0 to 33, not \"-1\""},
+      {{"--workers", "twelve"}, "", "master: --workers: expects a whole number from 0 to 33, not \"twelve\""},
+      {{"--workers", "0x10"}, "", "master: --workers: expects a whole number from 0 to 33, not \"0x10\""},
+      {{"--population", "201"}, "", "master: --population: expects a whole number from 0 to 200, not \"201\""},
+      {{"--population", "1.5"}, "", "master: --population: expects a whole number from 0 to 200, not \"1.5\""},
+      {{"--generations", "0"}, "", "master: --generations: expects a whole number of 1 or more, not \"0\""},
+      {{"--generations", "2147483648"}, "",
+       "master: --generations: expects a whole number of 1 or more, not \"2147483648\""},
+      {{"--rotation", "-1"}, "", "master: --rotation: expects a whole number of 0 or more, not \"-1\""},
+      {{"--start-rotation", "x"}, "", "master: --start-rotation: expects a whole number of 0 or more, not \"x\""},
+      {{"--program", thirty_one}, "",
+       "master: --program: expects a program name of 1 to 30 characters without blanks, not \"" + thirty_one +
+           "\""},
+      {{"--route", "tcp"}, "", "master: --route: expects direct or daemon, not \"tcp\""},
+      {{"--workers"}, "", "master: --workers: needs a value (a whole number from 0 to 33)"},
+      {{"--workers", "3", "--workers", "4"}, "", "master: --workers: given more than once"},
+      {{"--threads", "4"}, "", "master: unknown option \"--threads\""},
+      {{"seq_d.in"}, "", "master: unexpected argument \"seq_d.in\""},
+      {{"--config", "run.toml"}, "workers = 40\n", "master: --workers: expects a whole number from 0 to 33, not \"40\""},
+      {{"--config", "run.toml"}, "threads = 4\n", "master: --config: unknown setting \"threads\""},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    scratch_dir work;
+    work.write("seq_d.in", small_density_values + small_density_row);
+    work.write("seq_t.in", small_temperature);
+    std::set<std::string> before = work.names();
+    if (!c.config.empty()) {
+      work.write("run.toml", c.config);
+      before.insert("run.toml");
+    }
+    const child_end end = run_program(work, MASTER_PROGRAM, c.args);
+    // Outside any virtual machine: a master that got as far as joining one would add
+    // libpvm's own complaint to standard error.
+    EXPECT_EQ(end.err, c.line + see_help);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.exit_status, 2);
+    EXPECT_EQ(work.names(), before) << "no fort.1, no fort.10";
+  }
+}
+
+TEST(master_command_line, HelpAndVersionWriteOnlyStandardOutput) {
+  scratch_dir work;
+  const child_end help = run_program(work, MASTER_PROGRAM, {"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--generations", "--population", "--workers", "--program", "--start-rotation",
+                             "--rotation", "--route", "--density-table", "--temperature-table", "--config"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(help.out.find("generation g pairs temperature row g"), std::string::npos);
+  const child_end version = run_program(work, MASTER_PROGRAM, {"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(version.out.starts_with("master (evalfarm) ")) << version.out;
+  EXPECT_TRUE(work.names().empty());
+}
+
+// Runs that stop on their tables before any worker is spawned show which files and
+// which population the settings chose.
+TEST(master_command_line, TablesAndPopulationComeFromTheOptionsOrTheConfigFile) {
+  const std::string density = small_density_values + small_density_row + small_density_row;
+  const std::string two_rows_stop_at_three =
+      small_density_echo + " ndens=           2\n" + small_temperature_lines +
+      " ERROR(STOP):densindexs(" "           3" " )=" "   3.00000000000000     " "  > ndens=" "\n"
+      "           2" "\n";
+  struct settings_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string config;
+  };
+  const std::vector<settings_case> cases = {
+      {"options", {"--density-table", "d.tab", "--temperature-table", "sub/t.tab", "--population", "3"}, ""},
+      {"config file", {"--config", "run.toml"},
+       "density-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 3\n"},
+      {"the command line wins", {"--config", "run.toml", "--population", "3"},
+       "density-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 1\n"},
+  };
+  for (const settings_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir work;
+    work.write("d.tab", density);
+    std::filesystem::create_directory(work.path() / "sub");
+    work.write("sub/t.tab", small_temperature);
+    if (!c.config.empty()) work.write("run.toml", c.config);
+    const child_end end = run_program(work, MASTER_PROGRAM, c.args);
+    EXPECT_EQ(end.out, two_rows_stop_at_three);
+    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(end.exit_status, 1);
   }
 }
 

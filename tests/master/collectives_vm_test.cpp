@@ -250,7 +250,7 @@ TEST(SelfAddressed, AGatheredResultOutsideThePoolOrItsBufferIsRefused) {
     self_result result;
     std::string out;
   };
-  const refused_case cases[] = {
+  const std::vector<refused_case> cases = {
       {"index one past the pool", {4, {1.0, 2.0}},
        " ERROR x_rdat_c: who=" + int_item(4) + "  outside the pool, nproc=" + int_item(4) + "\n"},
       {"a negative index", {-1, {1.0, 2.0}},

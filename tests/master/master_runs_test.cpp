@@ -89,6 +89,64 @@ TEST(EchoPool, ThreeGenerationsSpawnOnceStopOnceAndKeepTheBest) {
   EXPECT_EQ(run.log, spawn_log(pool_size)) << "the pool is spawned on the first generation only";
 }
 
+// ---- the master program's own options -----------------------------------------------
+
+struct master_run {
+  child_end end;
+  std::string report_file;
+  std::string log;
+  int worker_logs = 0;
+};
+
+master_run run_master(const std::vector<std::string>& args, int temperature_rows) {
+  scratch_dir dir;
+  send_worker_logs_to(dir);
+  dir.write("seq_t.in", table_text(temperature_rows));
+  dir.write("seq_d.in", table_text());
+  master_run run{run_program(dir, MASTER_PROGRAM, args), dir.read("fort.10"), dir.read("fort.1")};
+  if (std::filesystem::exists(dir.file("logs"))) {
+    for ([[maybe_unused]] const auto& log : std::filesystem::directory_iterator(dir.file("logs"))) ++run.worker_logs;
+  }
+  return run;
+}
+
+TEST(EchoPool, TheMasterRunsTheGenerationsPopulationAndWorkersItIsGiven) {
+  // Three generations need three temperature rows, and the table holds exactly three.
+  const master_run run = run_master({"--generations", "3", "--population", "10", "--workers", "4"}, 3);
+  ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+  const expected_run expected = expected_master_run(3, 10, 4);
+  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+  EXPECT_EQ(run.report_file, expected.report_file);
+  EXPECT_EQ(run.log, spawn_log(4));
+  EXPECT_EQ(run.worker_logs, 4);
+  EXPECT_EQ(run.end.err, "");
+}
+
+TEST(EchoPool, TheMasterReadsItsSettingsFromAConfigFile) {
+  scratch_dir dir;
+  send_worker_logs_to(dir);
+  dir.write("temperatures", table_text(2));
+  dir.write("densities", table_text());
+  dir.write("run.ini", "generations = 2\npopulation = 13\nworkers = 5\n"
+                       "density-table = \"densities\"\ntemperature-table = \"temperatures\"\n");
+  const child_end end = run_program(dir, MASTER_PROGRAM, {"--config", "run.ini", "--workers", "6"});
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
+  const expected_run expected = expected_master_run(2, 13, 6);  // the command line's 6 workers win
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(dir.read("fort.10"), expected.report_file);
+  EXPECT_EQ(dir.read("fort.1"), spawn_log(6));
+}
+
+TEST(EchoPool, TheMasterSpawnsTheProgramItIsGiven) {
+  // evalworker is the echo worker under another name, beside vx in the spawn path.
+  const master_run run = run_master({"--program", "evalworker", "--workers", "3", "--population", "5"}, 1);
+  ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+  const expected_run expected = expected_master_run(1, 5, 3);
+  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+  EXPECT_EQ(run.report_file, expected.report_file);
+  EXPECT_EQ(run.log, spawn_log(3));
+}
+
 // ---- a pool whose first round of results arrives last job first --------------------
 
 TEST(ReversePool, ResultsArrivingInReverseLandInCandidateOrder) {

@@ -50,9 +50,7 @@ int main(int argc, char** argv) {
   if (argc < 3) usage();
   const auto maxgen = static_cast<std::int32_t>(std::atoi(argv[1]));
   const auto popsize = static_cast<std::int32_t>(std::atoi(argv[2]));
-  driver::observer_settings settings = observing(argc, argv);
-  settings.generations = maxgen;
-  driver::start_run_observers(settings);
+  driver::start_run_observers(observing(argc, argv), maxgen);
   for (std::int32_t g = 1; g <= maxgen; ++g) {
     candidates.fill(0.0);
     for (std::int32_t j = 1; j <= popsize; ++j) {

@@ -51,7 +51,8 @@ inline std::string padded(std::string_view text, std::size_t width) {
 // in 11 characters.
 inline std::string int_item(long value) {
   const std::string digits = std::to_string(value);
-  return " " + std::string(11 - digits.size(), ' ') + digits;
+  std::string item(12 - digits.size(), ' ');
+  return item.append(digits);
 }
 
 // Collects what the process writes on its standard output (file descriptor 1, so both

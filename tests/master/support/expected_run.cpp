@@ -2,6 +2,8 @@
 
 #include "support/expected_text.hpp"
 
+#include <functional>
+
 namespace master_test {
 
 namespace {
@@ -18,11 +20,11 @@ int value(int row, int k) { return (row + k - 2) % table_rows + 1; }
 
 }  // namespace
 
-std::string table_text() {
+std::string table_text(int rows) {
   std::string text = std::to_string(table_rows) + "\n";
   for (int i = 1; i <= table_rows; ++i) text += std::to_string(i) + (i % 10 == 0 ? ".0\n" : ".0 ");
-  for (int r = 1; r <= table_rows; ++r) {
-    for (int k = 1; k <= 10; ++k) text += " " + std::to_string(value(r, k));
+  for (int r = 1; r <= rows; ++r) {
+    for (int k = 1; k <= 10; ++k) text.append(" ").append(std::to_string(value(r, k)));
     text += "\n";
   }
   return text;
@@ -54,22 +56,21 @@ std::string best_fields(double te, double na, double fig, double fitmax) {
   return format("%7.2f  %7.2f  %12.3f  %14.7E\n", te, na, fig, fitmax);
 }
 
-std::string kill_notices() {
+std::string kill_notices(int workers) {
   std::string lines;
-  for (int w = 0; w < pool_size; ++w) lines += " Kill notice from proc =" + int_item(w) + "  has been sent!\n";
+  for (int w = 0; w < workers; ++w) lines += " Kill notice from proc =" + int_item(w) + "  has been sent!\n";
   return lines;
 }
 
-// The harness's run: generation g holds the candidates (maxgen - g + 1, j), j = 1..popsize.
-// Candidate k shows the answer computed from the vector of candidate answered_from(k).
-}  // namespace
-
-expected_run expected_harness_run(int maxgen, int popsize, int (*answered_from)(int)) {
+// Generation g holds the candidates (temperature_of(g), j), j = 1..popsize. Candidate k
+// shows the answer computed from the vector of candidate answered_from(k).
+expected_run expected_run_of(int maxgen, int popsize, int workers, const std::function<int(int)>& temperature_of,
+                             int (*answered_from)(int)) {
   expected_run run;
   double fitmax = -1.0, te = 0.0, na = 0.0, fig = 0.0;
   for (int g = 1; g <= maxgen; ++g) {
-    const int t = maxgen - g + 1;
-    if (g == maxgen) run.report_out += kill_notices();  // the pool is told to stop before the last report
+    const int t = temperature_of(g);
+    if (g == maxgen) run.report_out += kill_notices(workers);  // the pool is told to stop before the last report
     run.report_file += header(g - 1);
     run.report_out += header(g - 1);
     for (int k = 1; k <= popsize; ++k) {
@@ -92,6 +93,16 @@ expected_run expected_harness_run(int maxgen, int popsize, int (*answered_from)(
     }
   }
   return run;
+}
+
+}  // namespace
+
+expected_run expected_harness_run(int maxgen, int popsize, int (*answered_from)(int)) {
+  return expected_run_of(maxgen, popsize, pool_size, [maxgen](int g) { return maxgen - g + 1; }, answered_from);
+}
+
+expected_run expected_master_run(int generations, int popsize, int workers) {
+  return expected_run_of(generations, popsize, workers, [](int g) { return g; }, [](int k) { return k; });
 }
 
 // Standard output after the echo of the tables, which ends with the "ntemp=" line.
