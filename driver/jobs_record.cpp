@@ -37,8 +37,6 @@ void jobs_record::pool_started(const communicate::pool_event& e) {
 }
 
 void jobs_record::result_filed(const communicate::result_event& e) {
-  json values = json::array();
-  for (const double v : e.values) values.push_back(exact_real(v));
   write(json{{"event", "evaluation"},
              {"generation", e.generation},
              {"candidate", e.job},
@@ -49,7 +47,7 @@ void jobs_record::result_filed(const communicate::result_event& e) {
              {"host", e.host},
              {"sent_us", e.sent_us},
              {"received_us", e.at_us},
-             {"values", std::move(values)},
+             {"values", exact_reals(e.values)},
              {"handed_on", e.handed_on},
              {"after_end", e.after_end}});
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,12 @@ inline nlohmann::json exact_real(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   return value;
+}
+
+inline nlohmann::json exact_reals(std::span<const double> values) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const double v : values) array.push_back(exact_real(v));
+  return array;
 }
 
 // One line of compact JSON. Bytes of a host name that are not UTF-8 become U+FFFD rather

@@ -79,8 +79,6 @@ void trace_record::job_sent(const communicate::job_event& e) {
 }
 
 void trace_record::result_filed(const communicate::result_event& e) {
-  json values = json::array();
-  for (const double v : e.values) values.push_back(exact_real(v));
   write({{"ph", "X"},
          {"name", "candidate " + std::to_string(e.job)},
          {"cat", "evaluation"},
@@ -88,7 +86,7 @@ void trace_record::result_filed(const communicate::result_event& e) {
          {"tid", e.worker},
          {"ts", e.sent_us},
          {"dur", e.at_us - e.sent_us},
-         {"args", {{"generation", e.generation}, {"candidate", e.job}, {"values", std::move(values)},
+         {"args", {{"generation", e.generation}, {"candidate", e.job}, {"values", exact_reals(e.values)},
                    {"handed_on", e.handed_on}, {"after_end", e.after_end}}}});
 }
 
