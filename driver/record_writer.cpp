@@ -18,6 +18,11 @@ void record_writer::make_room(std::size_t bytes) {
 }
 
 record_writer& record_writer::text(std::string_view raw) {
+  if (raw.size() <= room - used_) {  // nearly always: one copy
+    std::memcpy(buffer_.data() + used_, raw.data(), raw.size());
+    used_ += raw.size();
+    return *this;
+  }
   while (!raw.empty()) {
     make_room(1);
     const std::size_t n = std::min(raw.size(), room - used_);
@@ -32,7 +37,12 @@ record_writer& record_writer::text(std::string_view raw) {
 // name never holds one) becomes U+FFFD, so the line stays valid UTF-8 whatever it is.
 record_writer& record_writer::quoted(std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
+  const auto plain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  };
   text("\"");
+  if (std::all_of(s.begin(), s.end(), plain)) return text(s).text("\"");
   for (const char c : s) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '"' || byte == '\\') {
