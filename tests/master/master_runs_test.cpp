@@ -295,6 +295,14 @@ TEST(NoWorkerProgram, EveryStartFailsTheStartedAreKilledAndTheMasterStops) {
                          "  Check tids for error code\n");
   EXPECT_EQ(after_table_echo(run.end.out), "");
   EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
+  // Standard error tells why, one line per failed start.
+  std::string why;
+  for (int i = 0; i < pool_size; ++i) {
+    why += "x_sp_c: no task of vx started on host " + this_host() +
+           ": No such file (PVM code -7); check that vx is on that host's spawn path (ep= in the PVM hostfile, "
+           "default $HOME/pvm3/bin/$PVM_ARCH)\n";
+  }
+  EXPECT_EQ(run.end.err, why);
 }
 
 // ---- the master program with the example worker ------------------------------------
