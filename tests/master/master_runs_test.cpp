@@ -122,6 +122,20 @@ TEST(EchoPool, TheMasterRunsTheGenerationsPopulationAndWorkersItIsGiven) {
   EXPECT_EQ(run.end.err, "");
 }
 
+TEST(EchoPool, ARefusedCommandLineStartsNothingInTheMachine) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--workers", "34"}, {"--population", "12", "--bogus"}, {"--program", std::string(31, 'v')}}) {
+    SCOPED_TRACE(args.front());
+    const master_run run = run_master(args, 1);
+    EXPECT_EQ(run.end.exit_status, 2);
+    EXPECT_EQ(run.end.out, "");
+    EXPECT_EQ(lines_of(run.end.err).size(), 1u) << run.end.err;
+    EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
+    EXPECT_EQ(run.log, "<fort.1 does not exist>");
+    EXPECT_EQ(run.worker_logs, 0) << "no worker was spawned";
+  }
+}
+
 TEST(EchoPool, TheMasterReadsItsSettingsFromAConfigFile) {
   scratch_dir dir;
   send_worker_logs_to(dir);
