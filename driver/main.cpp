@@ -31,6 +31,7 @@ void build_population(std::int32_t generation) {
 }  // namespace
 
 int main() {
+  communicate::let_output_failures_be_errors();
   for (std::int32_t generation = 1; generation <= maxgen; ++generation) {
     build_population(generation);
     driver::subfort(maxgen, ipopsize, candidates, plistout);
