@@ -237,3 +237,37 @@ TEST(list_reader_open, AnEmptyFileEndsTheFirstRead) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string repeated_nul_escapes(int times) {
+  std::string escapes;
+  for (int i = 0; i < times; ++i) escapes += "\\0";
+  return escapes;
+}
+
+struct quoting_case {
+  std::string text;
+  bool seen_whole;
+  std::string quoted;
+};
+
+TEST(list_reader_quoting, RefusedTextIsEscapedAndCutShort) {
+  const std::vector<quoting_case> cases = {
+      {"1.5x", true, "\"1.5x\""},
+      {"a\0b"s, true, "\"a\\0b\""},
+      {"\x1b[2J\a", true, "\"\\x1b[2J\\x07\""},
+      {"\"q\\", true, "\"\\\"q\\\\\""},
+      {"\xEF\xBB\xBF\xff", true, "\"\\xef\\xbb\\xbf\\xff\""},
+      {std::string(32, 'z'), true, "\"" + std::string(32, 'z') + "\""},
+      {std::string(33, 'z'), true, "\"" + std::string(32, 'z') + "\"... (shortened from 33 bytes)"},
+      {std::string(101, '\0'), false, "\"" + repeated_nul_escapes(32) + "\"... (shortened from at least 101 bytes)"},
+  };
+  for (const quoting_case& c : cases) {
+    EXPECT_EQ(textio::quoted_text(c.text, c.seen_whole), c.quoted);
+  }
+}
+
+}  // namespace
