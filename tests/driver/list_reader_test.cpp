@@ -271,3 +271,31 @@ TEST(list_reader_quoting, RefusedTextIsEscapedAndCutShort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(list_reader_blocks, ValuesAndLineEndsAcrossBlockBoundariesReadAsAnywhere) {
+  // The file is read a block at a time: a value, or a line's end, may fall on either side
+  // of a boundary, or on it, wherever the padding before it puts it.
+  for (std::size_t padding : {textio::read_block_size - 4, textio::read_block_size - 3, textio::read_block_size - 1,
+                              textio::read_block_size, 2 * textio::read_block_size - 2}) {
+    SCOPED_TRACE("padding " + std::to_string(padding));
+    scratch_dir dir;
+    dir.write("table.in", "2" + std::string(padding, ' ') + "\n1.25 -7.5e1\n3 4\n");
+    textio::list_reader reader;
+    ASSERT_EQ(reader.open(dir.file("table.in")), 0);
+    std::int32_t count = 0;
+    ASSERT_TRUE(reader.read_integers(std::span(&count, 1)).complete);
+    std::array<double, 2> reals{};
+    ASSERT_TRUE(reader.read_reals(reals).complete);
+    std::array<std::int32_t, 2> integers{};
+    ASSERT_TRUE(reader.read_integers(integers).complete);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(reals, (std::array<double, 2>{1.25, -75.0}));
+    EXPECT_EQ(integers, (std::array<std::int32_t, 2>{3, 4}));
+    EXPECT_EQ(reader.line(), 3);
+    EXPECT_FALSE(reader.read_integers(integers).complete);
+  }
+}
+
+}  // namespace
