@@ -3,6 +3,7 @@
 // goes away early or limited in size, a report file that cannot be created. A failing
 // output is one line on standard error and a non-zero end; it never costs the report
 // file, and a report file that cannot be made is found before any worker is spawned.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,11 +70,18 @@ struct pipe_cut {
   int lines_after_echo;  // -1: the reader goes away after the first 5 lines of the echo
 };
 
+// The harness's run: two generations of 200 candidates, whose output after either cut is
+// several times what the pipe and the reader's buffer hold, so the master is still
+// writing when the reader goes away, however fast it runs.
+constexpr const char* piped_generations = "2";
+constexpr const char* piped_population = "200";
+constexpr int pipe_capacity = 4096;
+
 // Runs the harness with its standard output into a pipe whose reader closes it after the
 // lines the cut says, and waits for the end.
 int run_into_pipe_closed_early(const scratch_dir& dir, const pipe_cut& cut) {
   int ends[2];
-  if (::pipe(ends) != 0) return -2;
+  if (::pipe(ends) != 0 || ::fcntl(ends[1], F_SETPIPE_SZ, pipe_capacity) < 0) return -2;
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -82,7 +90,7 @@ int run_into_pipe_closed_early(const scratch_dir& dir, const pipe_cut& cut) {
     std::freopen("master.err", "w", stderr);
     ::close(ends[0]);
     ::close(ends[1]);
-    ::execl(HARNESS_PROGRAM, HARNESS_PROGRAM, "2", "12", static_cast<char*>(nullptr));
+    ::execl(HARNESS_PROGRAM, HARNESS_PROGRAM, piped_generations, piped_population, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(ends[1]);
@@ -103,7 +111,7 @@ int run_into_pipe_closed_early(const scratch_dir& dir, const pipe_cut& cut) {
 }
 
 TEST(FailingOutput, AReaderThatGoesAwayCostsTheReportFileNothing) {
-  const expected_run expected = expected_harness_run(2, 12);
+  const expected_run expected = expected_harness_run(std::stoi(piped_generations), std::stoi(piped_population));
   for (const pipe_cut& cut : {pipe_cut{"in the table echo", -1}, pipe_cut{"in the first report", 10}}) {
     SCOPED_TRACE(cut.title);
     scratch_dir dir;
