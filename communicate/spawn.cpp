@@ -17,6 +17,7 @@
 #include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
 #include "communicate/task_exits.hpp"
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -187,8 +188,7 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
 
 void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp) {
   if (ishft < 0) {
-    textio::write_free(log_unit, {"ERROR: x_sp_c ishft < 0"});
-    textio::stop(1);
+    stop_with_line(log_unit, {"ERROR: x_sp_c ishft < 0"});
   }
   // Only the first ncomp entries take part; the list has room for no more than its size.
   const std::int32_t taking_part = std::clamp(ncomp, 0, static_cast<std::int32_t>(array.size()));
@@ -201,7 +201,7 @@ void shutdown(std::int32_t nproc, const tid_list& tids_to_kill) {
   const std::int32_t slots = std::clamp(nproc, 0, task_slots);
   for (std::int32_t k = 0; k < slots; ++k) info = platform().kill(tids_to_kill[static_cast<std::size_t>(k)]);
   info = platform().leave();
-  textio::stop(1);
+  textio::stop_on_fault(log_unit, std::string_view{});  // its lines are on the log already
 }
 
 }  // namespace communicate

@@ -19,6 +19,7 @@
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
+#include "communicate/result_count.hpp"
 #include "communicate/state.hpp"
 #include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
@@ -208,6 +209,7 @@ void on_result(queue_call& q) {
   }
   slot(k) = result_in;
   wire::read_result_values(rcv_c, r8_frm_c, k - 1, operation, "job=", k);
+  check_result_count(rcv_c, who, k);
   ++q.results_in;
   if (alive(q, who)) hand_next_job(q, who);
 }
@@ -225,6 +227,7 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   if (ipsz <= 0) return;
   check_call(pool, ipsz);
   jobline.fill(not_handed_out);
+  start_result_count();
   queue_call q{pool, msgtype, ipsz};
 
   // Ends reported since the last call: those workers get nothing.
