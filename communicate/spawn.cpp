@@ -16,6 +16,7 @@
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
+#include "communicate/run_events.hpp"
 #include "communicate/task_exits.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
@@ -68,6 +69,8 @@ std::array<std::int32_t, max_hosts> speed{};
 std::array<std::int32_t, max_hosts> dtid{};
 host_list prmhost;  // the working list; prmhost[0] is the host of the next start
 tid_list tids{};    // start k (1-based) leaves its task identifier or error code in [k - 1]
+std::array<name_text, task_slots> started_on;  // the host of start k in [k - 1]
+std::int32_t pool_size = 0;  // starts of the pool whose hosts started_on holds
 name_text mycomp;   // the master's own host
 name_text comp;     // the host under comparison
 
@@ -129,6 +132,18 @@ void tell_failed_start(const name_text& program, const name_text& where, std::in
   textio::write_formatted(textio::stderr_unit, {textio::edit::text(line)});
 }
 
+void tell_pool_started(std::string_view program, std::int32_t numtot) {
+  pool_size = numtot;
+  std::array<std::string_view, task_slots> hosts{};
+  for (std::int32_t i = 0; i < pool_size; ++i) {
+    hosts[static_cast<std::size_t>(i)] = started_on[static_cast<std::size_t>(i)].trimmed();
+  }
+  const auto count = static_cast<std::size_t>(pool_size);
+  tell(&run_observer::pool_started, pool_event{program, std::span<const std::int32_t>(tids).first(count),
+                                               std::span<const std::string_view>(hosts).first(count),
+                                               run_microseconds()});
+}
+
 }  // namespace
 
 spawn_platform real_spawn_platform() {
@@ -165,6 +180,7 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
   for (std::int32_t i = 1; i <= nproc; ++i) {
     textio::write_free(log_unit, {"prmhost(1)= ", prmhost[0].view()});
     fbuff();
+    started_on[static_cast<std::size_t>(i - 1)] = prmhost[0];
     std::int32_t& tid = tids[static_cast<std::size_t>(i - 1)];
     const std::int32_t numt = platform().spawn_one(program.trimmed(), prmhost[0].trimmed(), tid);
     info = numt;
@@ -184,6 +200,14 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
   if (platform().watch_exits) {
     info = platform().watch_exits(std::span<const std::int32_t>(tids).first(static_cast<std::size_t>(numtot)));
   }
+  tell_pool_started(program.trimmed(), numtot);
+}
+
+std::string_view spawned_host(std::int32_t tid) {
+  for (std::int32_t i = 0; i < pool_size; ++i) {
+    if (tids[static_cast<std::size_t>(i)] == tid) return started_on[static_cast<std::size_t>(i)].trimmed();
+  }
+  return {};
 }
 
 void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp) {

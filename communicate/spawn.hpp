@@ -58,6 +58,10 @@ spawn_platform set_spawn_platform(spawn_platform platform);
 // when every task started; otherwise it kills what it started and ends the process.
 void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::int32_t shft);
 
+// The host a task of the last pool x_sp_c started was started on; empty for any other
+// task.
+std::string_view spawned_host(std::int32_t tid);
+
 // Rotates the first `ncomp` entries of `array` left by `ishft` places; entries beyond
 // `ncomp` are untouched. A negative shift ends the process.
 void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp);

@@ -2,6 +2,8 @@
 // the result message rather than by the message's sender, and files every result under
 // the job that worker holds, so arrival order never decides where a result lands. A
 // worker that ends gives its job back to the queue, so a death costs time, not results.
+// What a result or an end does to the jobs is the job table's to decide (job_table.hpp);
+// this loop receives, sends, and tells the observers (run_events.hpp) what happened.
 #include "communicate/work_queue.hpp"
 
 #include <pvm3.h>
@@ -15,11 +17,13 @@
 #include <vector>
 
 #include "communicate/fatal_line.hpp"
-#include "communicate/hostutil/fbuff.hpp"
+#include "communicate/job_table.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
 #include "communicate/result_count.hpp"
+#include "communicate/run_events.hpp"
+#include "communicate/spawn.hpp"
 #include "communicate/state.hpp"
 #include "communicate/task_exits.hpp"
 #include "textio/textio.hpp"
@@ -28,30 +32,19 @@ namespace communicate {
 
 namespace {
 
-constexpr std::int32_t not_handed_out = -1;
-constexpr std::int32_t result_in = -2;
-constexpr std::int32_t handed_back = -3;  // its worker ended holding it; it goes out again
-constexpr std::int32_t job_flag = 1;      // every job's data message carries a count and reals
+constexpr std::int32_t job_flag = 1;  // every job's data message carries a count and reals
 constexpr std::string_view operation = "x_cque_c";
 
-// Slot k (1-based) in [k - 1]: not_handed_out, result_in, handed_back, or the index of
-// the worker that holds job k. Reset at the start of every call.
-std::array<std::int32_t, max_jobs> jobline;
-
-std::int32_t& slot(std::int32_t k) { return jobline[static_cast<std::size_t>(k - 1)]; }
+job_table table;
+std::int32_t calls = 0;  // the queue's calls in this process: the generation observers see
 
 // One call's bookkeeping beside the job table.
 struct queue_call {
   const procinfo& pool;
   std::int32_t msgtype;
   std::int32_t ipsz;
-  std::int32_t jobindex = 0;     // jobs handed out for the first time so far
-  std::int32_t results_in = 0;
-  std::int32_t handed_back_count = 0;
-  std::int32_t workers_alive = 0;
-  // The job each worker held when it ended (0: none), so that a result it sent just
-  // before its end is still known for what it is.
-  std::array<std::int32_t, task_slots> held_at_end{};
+  std::int32_t generation;
+  std::array<std::int64_t, task_slots> sent_us{};  // when each worker was sent its last job
 };
 
 [[noreturn]] void stop_with(std::initializer_list<textio::free_item> line) {
@@ -72,24 +65,12 @@ void check_call(const procinfo& pool, std::int32_t ipsz) {
 
 std::int32_t task(const queue_call& q, std::int32_t w) { return q.pool.tids[static_cast<std::size_t>(w)]; }
 
-bool alive(const queue_call& q, std::int32_t w) { return !has_ended(task(q, w)); }
-
 // The worker index of a task of the pool, or -1.
 std::int32_t worker_of(const queue_call& q, std::int32_t tid) {
   for (std::int32_t w = 0; w < q.pool.nproc; ++w) {
     if (task(q, w) == tid) return w;
   }
   return -1;
-}
-
-// The job worker w holds, or 0. Slots beyond ipsz never hold a job, and a negative
-// index is no worker at all (it must not pass for the marks of jobs not out or done).
-std::int32_t job_held_by(const queue_call& q, std::int32_t w) {
-  if (w < 0) return 0;
-  for (std::int32_t k = 1; k <= q.ipsz; ++k) {
-    if (slot(k) == w) return k;
-  }
-  return 0;
 }
 
 void send_job(queue_call& q, std::int32_t k, std::int32_t w) {
@@ -99,125 +80,91 @@ void send_job(queue_call& q, std::int32_t k, std::int32_t w) {
   // A task that is gone already is reported by the daemon, and its job handed on then;
   // any other failure means the virtual machine cannot carry the job at all.
   if (info < 0 && info != PvmNoTask) stop_on_pvm_failure(textio::stdout_unit, operation, "send", info);
-  slot(k) = w;
-}
-
-// The next job to go out, 0 when none is left: a job handed back comes first, lowest
-// number first, then the next one never handed out.
-std::int32_t next_job(queue_call& q) {
-  if (q.handed_back_count > 0) {
-    for (std::int32_t k = 1; k <= q.jobindex; ++k) {
-      if (slot(k) != handed_back) continue;
-      --q.handed_back_count;
-      return k;
-    }
-  }
-  if (q.jobindex < q.ipsz) return ++q.jobindex;
-  return 0;
+  table.hand_out(k, w);
+  const std::int64_t now = run_microseconds();
+  q.sent_us[static_cast<std::size_t>(w)] = now;
+  tell(&run_observer::job_sent,
+       job_event{q.generation, k, w, task(q, w), spawned_host(task(q, w)), table.handed_on(k), now});
 }
 
 void hand_next_job(queue_call& q, std::int32_t w) {
-  if (const std::int32_t k = next_job(q); k != 0) send_job(q, k, w);
+  if (const std::int32_t k = table.next_job(); k != 0) send_job(q, k, w);
 }
 
-// A worker that is alive and holds no job, or -1.
-std::int32_t idle_worker(const queue_call& q) {
-  for (std::int32_t w = 0; w < q.pool.nproc; ++w) {
-    if (alive(q, w) && job_held_by(q, w) == 0) return w;
-  }
-  return -1;
+end_event end_of(const queue_call& q, std::int32_t w, std::int32_t job) {
+  const std::int64_t sent = job != 0 ? q.sent_us[static_cast<std::size_t>(w)] : 0;
+  return {q.generation, w, task(q, w), spawned_host(task(q, w)), job, sent, run_microseconds()};
 }
 
-void log_line(std::initializer_list<textio::free_item> line) {
-  textio::write_free(log_unit, line);
-  fbuff();
-}
-
-// Tasks whose end is on the log already; an end reported between two calls is logged by
+// Tasks whose end has been told already; an end reported between two calls is told by
 // the next call. Grows only when a worker ends.
-std::vector<std::int32_t> logged_ends;
+std::vector<std::int32_t> told_ends;
 
-void log_end_without_job(std::int32_t w, std::int32_t tid) {
-  log_line({"x_cque_c: worker", w, "ended holding no job; tid=", tid});
-  logged_ends.push_back(tid);
+void tell_end(const queue_call& q, std::int32_t w, std::int32_t job) {
+  told_ends.push_back(task(q, w));
+  tell(&run_observer::worker_ended, end_of(q, w, job));
 }
 
-void log_ends_since_last_call(const queue_call& q) {
+void take_ends_since_last_call(const queue_call& q) {
+  take_waiting_exit_reports();
   for (std::int32_t w = 0; w < q.pool.nproc; ++w) {
     const std::int32_t tid = task(q, w);
-    if (has_ended(tid) && std::find(logged_ends.begin(), logged_ends.end(), tid) == logged_ends.end()) {
-      log_end_without_job(w, tid);
-    }
+    if (!has_ended(tid)) continue;
+    table.mark_ended(w);
+    if (std::find(told_ends.begin(), told_ends.end(), tid) == told_ends.end()) tell_end(q, w, 0);
   }
 }
 
 void on_worker_end(queue_call& q, std::int32_t tid) {
   const std::int32_t w = worker_of(q, tid);
-  if (w < 0) return;  // not one of this pool's tasks
-  --q.workers_alive;
-  const std::int32_t k = job_held_by(q, w);
-  if (k == 0) {
-    log_end_without_job(w, tid);
-    return;
-  }
-  logged_ends.push_back(tid);
-  log_line({"x_cque_c: worker", w, "ended; job", k, "requeued; tid=", tid});
-  slot(k) = handed_back;
-  ++q.handed_back_count;
-  q.held_at_end[static_cast<std::size_t>(w)] = k;
-  if (const std::int32_t idle = idle_worker(q); idle >= 0) hand_next_job(q, idle);
+  const end_verdict verdict = table.take_end(w);
+  if (verdict.kind == end_kind::not_in_pool) return;
+  tell_end(q, w, verdict.job);
+  if (verdict.kind != end_kind::job_requeued) return;
+  if (const std::int32_t idle = table.idle_worker(); idle >= 0) hand_next_job(q, idle);
 }
 
-// The job of a result from a worker that has ended: the job it held, when that job still
-// waits to go out again (it is taken off the queue); 0 when the job went out again or is
-// in already, so the result is not needed.
-std::int32_t job_of_late_result(queue_call& q, std::int32_t w) {
-  const std::int32_t k = q.held_at_end[static_cast<std::size_t>(w)];
-  if (slot(k) == handed_back) {
-    --q.handed_back_count;
-    log_line({"x_cque_c: job", k, "result came after worker", w, "ended; taken"});
-    return k;
-  }
-  log_line({"x_cque_c: job", k, "result came after worker", w, "ended; dropped"});
-  return 0;
+void file_result(queue_call& q, std::int32_t w, std::int32_t k, bool after_end) {
+  wire::read_result_values(rcv_c, r8_frm_c, k - 1, operation, "job=", k);
+  check_result_count(rcv_c, w, k);
+  const auto count = static_cast<std::size_t>(rcv_c);
+  const std::span<const double> values = std::span<const double>(r8_frm_c).subspan(static_cast<std::size_t>(k - 1) * count, count);
+  tell(&run_observer::result_filed,
+       result_event{q.generation, k, w, task(q, w), spawned_host(task(q, w)), table.handed_on(k), after_end,
+                    q.sent_us[static_cast<std::size_t>(w)], run_microseconds(), values});
 }
 
-bool jobs_left_to_hand_out(const queue_call& q) { return q.jobindex < q.ipsz || q.handed_back_count > 0; }
-
-bool is_from_ended_worker(const queue_call& q, std::int32_t w) {
-  return w >= 0 && w < q.pool.nproc && !alive(q, w);
+void drop_result(const queue_call& q, std::int32_t w, std::int32_t k, drop_reason reason) {
+  tell(&run_observer::result_dropped, drop_event{q.generation, k, w, task(q, w), reason, run_microseconds()});
 }
 
 // A result named after a worker whose end is known is what it sent before its end, read
-// after the daemon's report. Its job was handed on when the end was reported, in this
-// call or an earlier one, so the result is taken only while that job still waits to go
-// out again.
+// after the daemon's report: it is the job's result while that result is still missing,
+// whether or not the job has gone out again meanwhile.
 void on_result(queue_call& q) {
   who = wire::read_result_sender();
-  std::int32_t k = job_held_by(q, who);
-  if (k == 0 && is_from_ended_worker(q, who)) {
-    if (q.held_at_end[static_cast<std::size_t>(who)] == 0) {
-      log_line({"x_cque_c: result from worker", who, "after its end; dropped"});
-      return;
-    }
-    k = job_of_late_result(q, who);
-    if (k == 0) return;
+  const result_verdict verdict = table.take_result(who);
+  switch (verdict.kind) {
+    case result_kind::filed: file_result(q, who, verdict.job, false); break;
+    case result_kind::filed_late: file_result(q, who, verdict.job, true); break;
+    case result_kind::duplicate: drop_result(q, who, verdict.job, drop_reason::duplicate); break;
+    case result_kind::late_after_filed: drop_result(q, who, verdict.job, drop_reason::late_after_filed); break;
+    case result_kind::after_end_no_job: drop_result(q, who, 0, drop_reason::after_end_no_job); break;
+    case result_kind::holds_no_job:
+      if (table.jobs_left_to_hand_out()) stop_with({"ERROR TRAP1: x_cdat_c k=", q.ipsz + 1});
+      stop_with({"ERROR TRAP2: x_cdat_c who=", who});
   }
-  if (k == 0) {
-    if (jobs_left_to_hand_out(q)) stop_with({"ERROR TRAP1: x_cdat_c k=", q.ipsz + 1});
-    stop_with({"ERROR TRAP2: x_cdat_c who=", who});
-  }
-  slot(k) = result_in;
-  wire::read_result_values(rcv_c, r8_frm_c, k - 1, operation, "job=", k);
-  check_result_count(rcv_c, who, k);
-  ++q.results_in;
-  if (alive(q, who)) hand_next_job(q, who);
+  if (table.alive(who)) hand_next_job(q, who);
 }
 
 // With no worker left, only results already under way can still come in.
 void stop_if_no_worker_left(const queue_call& q) {
-  if (q.workers_alive > 0 || pvm_probe(-1, q.msgtype) > 0) return;
-  stop_with({"ERROR x_cque_c: no worker left, results missing=", q.ipsz - q.results_in});
+  if (table.workers_alive() > 0 || pvm_probe(-1, q.msgtype) > 0) return;
+  stop_with({"ERROR x_cque_c: no worker left, results missing=", q.ipsz - table.results_in()});
+}
+
+generation_event generation_of(const queue_call& q) {
+  return {q.generation, q.ipsz, table.workers_alive(), run_microseconds()};
 }
 
 }  // namespace
@@ -226,22 +173,21 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   const procinfo& pool = p_info(findelm(exec));
   if (ipsz <= 0) return;
   check_call(pool, ipsz);
-  jobline.fill(not_handed_out);
+  table.start(ipsz, pool.nproc);
   start_result_count();
-  queue_call q{pool, msgtype, ipsz};
+  queue_call q{pool, msgtype, ipsz, ++calls};
 
   // Ends reported since the last call: those workers get nothing.
-  take_waiting_exit_reports();
-  log_ends_since_last_call(q);
-  for (std::int32_t w = 0; w < pool.nproc; ++w) q.workers_alive += alive(q, w) ? 1 : 0;
+  take_ends_since_last_call(q);
+  tell(&run_observer::generation_started, generation_of(q));
 
   // One job for each worker, in index order, as far as the jobs go.
-  for (std::int32_t w = 0; w < pool.nproc && q.jobindex < ipsz; ++w) {
-    if (alive(q, w)) hand_next_job(q, w);
+  for (std::int32_t w = 0; w < pool.nproc; ++w) {
+    if (table.alive(w)) hand_next_job(q, w);
   }
 
   wire::read_on_behalf_of(operation, textio::stdout_unit);
-  while (q.results_in < ipsz) {
+  while (!table.finished()) {
     stop_if_no_worker_left(q);
     const std::int32_t ended = receive_message_or_end(-1, msgtype, operation, textio::stdout_unit);
     if (ended != 0) {
@@ -250,6 +196,7 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
       on_result(q);
     }
   }
+  tell(&run_observer::generation_done, generation_of(q));
 }
 
 }  // namespace communicate

@@ -90,6 +90,21 @@ constexpr const char* population_note =
 // What each option accepts, for the refusal of an option given without its value.
 using accepted_values = std::map<std::string, std::string, std::less<>>;
 
+// What the run shows of itself: none of it reaches standard output, fort.10 or fort.1.
+void add_observer_options(CLI::App& app, observer_settings& o, accepted_values& accepts) {
+  auto* on = app.add_flag_callback("--progress", [&o] { o.progress = true; },
+                                   "Progress on standard error and the summary (default: on a terminal, no summary)");
+  auto* off = app.add_flag_callback("--no-progress", [&o] { o.progress = false; }, "No progress line");
+  on->excludes(off);
+  app.add_flag("--summary", o.summary, "At the end, per host: evaluations, busy share, mean and longest time");
+  accepts["--jobs"] = "FILE";
+  app.add_option("--jobs", o.jobs_file, "Every evaluation, worker start and end as JSON Lines in FILE")
+      ->type_name("FILE");
+  accepts["--trace"] = "FILE";
+  app.add_option("--trace", o.trace_file, "A trace for Perfetto or chrome://tracing in FILE")
+      ->type_name("FILE");
+}
+
 void add_options(CLI::App& app, run_settings& s, std::string& route_name, accepted_values& accepts) {
   const auto number = [&](const char* name, std::int32_t& value, std::int64_t low, std::int64_t high,
                           const std::string& help) {
@@ -112,6 +127,7 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
       ->check(route_check());
   text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)");
   text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
+  add_observer_options(app, s.observers, accepts);
 }
 
 // CLI11 names the option before the first colon of its message.

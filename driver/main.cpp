@@ -8,6 +8,7 @@
 #include "communicate/interruption.hpp"
 #include "communicate/state.hpp"
 #include "driver/command_line.hpp"
+#include "driver/run_observers.hpp"
 #include "driver/subfort.hpp"
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   }
   const driver::run_settings& settings = *command.settings;
   put_in_force(settings);
+  driver::start_run_observers(settings.observers, settings.generations);
 
   const std::int32_t maxgen = settings.generations;
   const std::int32_t ipopsize = settings.population;
@@ -57,5 +59,6 @@ int main(int argc, char** argv) {
   }
   // A signal that came after the last receive still makes this an interrupted run.
   communicate::stop_if_interrupted("master");
+  driver::finish_run_observers();
   textio::stop(0);
 }

@@ -37,6 +37,14 @@ struct table_files {
   std::string temperature{default_temperature_table};
 };
 
+// What the run shows of itself besides its specified lines (run_observers.hpp).
+struct observer_settings {
+  std::optional<bool> progress;  // unset: when standard error is a terminal
+  bool summary = false;          // also shown with progress asked for explicitly
+  std::string jobs_file;         // empty: no record of the evaluations
+  std::string trace_file;        // empty: no trace
+};
+
 struct run_settings {
   std::int32_t generations = default_generations;
   std::int32_t population = default_population;
@@ -44,6 +52,7 @@ struct run_settings {
   table_files tables;
   // Unset: FARM_ROUTE decides, else the built-in route.
   std::optional<communicate::route> route;
+  observer_settings observers;
 };
 
 }  // namespace driver

@@ -206,6 +206,23 @@ TEST(KilledWorker, AResultOfAnEndedWorkerReadInALaterGenerationIsDropped) {
       << end.log;
 }
 
+TEST(KilledWorker, AResultThatComesBeforeItsWorkersEndIsFiledHoweverTheEndOvertakesIt) {
+  // Every worker answers its one job and ends at once. The daemon's report of an end may
+  // be read before the answer: the job then goes to a worker that has ended as well, and
+  // the answer that comes after the report is still the job's result. Repeated, since the
+  // order of answer and report changes from run to run.
+  for (int run = 1; run <= 6; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    scratch_dir dir;
+    prepare(dir, "answer-and-end");
+    const master_end end = wait_for(dir, start_harness(dir, 1, 12));
+    const expected_run expected = expected_harness_run(1, 12);
+    ASSERT_EQ(end.exit_status, 0) << end.out << end.err << end.log;
+    EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+    EXPECT_EQ(end.report_file, expected.report_file);
+  }
+}
+
 // ---- nothing left to run on ---------------------------------------------------------------
 
 TEST(AllWorkersKilled, TheMasterStopsWithOneLine) {

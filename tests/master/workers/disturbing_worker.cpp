@@ -14,6 +14,9 @@
 //                     result named after worker 3 before it answers its first job of the
 //                     second generation (a vector whose first real is 1 in a two-generation
 //                     run), as a result sent just before an end and read after it would come
+//   answer-and-end    every worker answers its first job and ends at once, without leaving
+//                     the virtual machine, so that the daemon's report of its end may
+//                     overtake its answer on a direct link
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
 //   count-3-last      every answer in the last generation (a vector whose first real is
@@ -36,6 +39,7 @@
 #include <string_view>
 
 #include "communicate/process_table.hpp"
+#include "communicate/routing.hpp"
 #include "communicate/state.hpp"
 #include "communicate/worker_messaging.hpp"
 #include "communicate/worker_startup.hpp"
@@ -83,6 +87,18 @@ void wait_for_every_other_answer() {
     if (answered == pool_size - 1) return;
     ::usleep(2000);
   }
+}
+
+// On the daemon's route the answer goes through the worker's daemon, which forgets what a
+// task sent when it reaps the task before reading it; one round trip to the daemon makes
+// sure the answer is on its way first. On direct links nothing waits.
+[[noreturn]] void end_right_after_answer() {
+  if (get_route() == route::daemon) {
+    int hosts = 0, archs = 0;
+    pvmhostinfo* table = nullptr;
+    pvm_config(&hosts, &archs, &table);
+  }
+  std::_Exit(0);
 }
 
 void send_result_named(std::int32_t index) {
@@ -180,6 +196,7 @@ int main() {
       }
     }
     answer_job();
+    if (what == "answer-and-end") end_right_after_answer();
     if ((what == "hand-off" || odd_count) && first_job) leave_answered_file();
     first_job = false;
   }

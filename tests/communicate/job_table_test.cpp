@@ -1,0 +1,163 @@
+// The queue's job table driven in-process by sequences of events: hand-outs, results in
+// any order, ends at any point, duplicates and strays. Each case is a table of steps with
+// the outcome written down from the queue's rules.
+#include "communicate/job_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using communicate::end_kind;
+using communicate::job_table;
+using communicate::result_kind;
+
+enum class act { hand, result, end, idle, finished, ended_before };
+
+struct step {
+  act what;
+  int worker;
+  int expected_job;       // hand: the job handed out (0: none); result, end: the job concerned; idle: the worker
+  int expected_kind = 0;  // result: result_kind, end: end_kind, finished: 1 or 0
+};
+
+constexpr int filed = static_cast<int>(result_kind::filed);
+constexpr int filed_late = static_cast<int>(result_kind::filed_late);
+constexpr int duplicate = static_cast<int>(result_kind::duplicate);
+constexpr int late_after_filed = static_cast<int>(result_kind::late_after_filed);
+constexpr int after_end_no_job = static_cast<int>(result_kind::after_end_no_job);
+constexpr int holds_no_job = static_cast<int>(result_kind::holds_no_job);
+constexpr int requeued = static_cast<int>(end_kind::job_requeued);
+constexpr int held_no_job = static_cast<int>(end_kind::held_no_job);
+constexpr int not_in_pool = static_cast<int>(end_kind::not_in_pool);
+
+step hand(int w, int job) { return {act::hand, w, job}; }
+step result(int w, int kind, int job) { return {act::result, w, job, kind}; }
+step end(int w, int kind, int job) { return {act::end, w, job, kind}; }
+step idle(int w) { return {act::idle, 0, w}; }
+step finished(bool yes) { return {act::finished, 0, 0, yes ? 1 : 0}; }
+step ended_before(int w) { return {act::ended_before, w, 0}; }
+
+struct sequence {
+  const char* name;
+  int jobs;
+  int workers;
+  std::vector<step> steps;
+};
+
+void run(const sequence& s) {
+  SCOPED_TRACE(s.name);
+  job_table table;
+  table.start(s.jobs, s.workers);
+  int n = 0;
+  for (const step& st : s.steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    switch (st.what) {
+      case act::hand: {
+        const int k = table.next_job();
+        EXPECT_EQ(k, st.expected_job);
+        if (k != 0) table.hand_out(k, st.worker);
+        break;
+      }
+      case act::result: {
+        const auto v = table.take_result(st.worker);
+        EXPECT_EQ(static_cast<int>(v.kind), st.expected_kind);
+        EXPECT_EQ(v.job, st.expected_job);
+        break;
+      }
+      case act::end: {
+        const auto v = table.take_end(st.worker);
+        EXPECT_EQ(static_cast<int>(v.kind), st.expected_kind);
+        EXPECT_EQ(v.job, st.expected_job);
+        break;
+      }
+      case act::idle: EXPECT_EQ(table.idle_worker(), st.expected_job); break;
+      case act::finished: EXPECT_EQ(table.finished() ? 1 : 0, st.expected_kind); break;
+      case act::ended_before: table.mark_ended(st.worker); break;
+    }
+  }
+}
+
+TEST(JobTable, ResultsInAnyOrderLandOnTheirJobs) {
+  const std::vector<sequence> cases = {
+      {"reverse order", 3, 3,
+       {hand(0, 1), hand(1, 2), hand(2, 3), finished(false), result(2, filed, 3), result(1, filed, 2),
+        result(0, filed, 1), hand(0, 0), finished(true)}},
+      {"refill goes to whoever answers", 4, 2,
+       {hand(0, 1), hand(1, 2), result(1, filed, 2), hand(1, 3), result(0, filed, 1), hand(0, 4),
+        result(0, filed, 4), hand(0, 0), finished(false), result(1, filed, 3), hand(1, 0), finished(true)}},
+      {"one job, two workers", 1, 2, {hand(0, 1), hand(1, 0), idle(1), result(0, filed, 1), finished(true)}},
+  };
+  for (const sequence& s : cases) run(s);
+}
+
+TEST(JobTable, AnEndHandsTheJobBackAndItGoesOutFirst) {
+  const std::vector<sequence> cases = {
+      {"end in the middle", 3, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), idle(-1), result(0, filed, 1), hand(0, 2),
+        result(0, filed, 2), hand(0, 3), result(0, filed, 3), finished(true)}},
+      {"end when every other worker is done", 2, 2,
+       {hand(0, 1), hand(1, 2), result(0, filed, 1), hand(0, 0), idle(0), end(1, requeued, 2), idle(0),
+        hand(0, 2), result(0, filed, 2), finished(true)}},
+      {"handed on twice", 3, 3,
+       {hand(0, 1), hand(1, 2), hand(2, 3), end(1, requeued, 2), result(0, filed, 1), hand(0, 2),
+        end(0, requeued, 2), result(2, filed, 3), hand(2, 2), result(2, filed, 2), finished(true)}},
+      {"end of an idle worker", 1, 2, {hand(0, 1), end(1, held_no_job, 0), result(0, filed, 1), finished(true)}},
+      {"end of a task outside the pool", 1, 2, {hand(0, 1), end(5, not_in_pool, 0), end(-1, not_in_pool, 0)}},
+      {"every worker ends", 2, 2,
+       {hand(0, 1), hand(1, 2), end(0, requeued, 1), end(1, requeued, 2), idle(-1), finished(false)}},
+  };
+  for (const sequence& s : cases) run(s);
+}
+
+TEST(JobTable, AnAnswerReadAfterItsWorkersEndIsTheJobsResultWhileThatIsMissing) {
+  const std::vector<sequence> cases = {
+      {"job still waiting to go out again", 3, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), result(1, filed_late, 2), result(0, filed, 1),
+        hand(0, 3), result(0, filed, 3), hand(0, 0), finished(true)}},
+      {"job out again: the copy's answer is a duplicate", 2, 2,
+       {hand(0, 1), hand(1, 2), result(0, filed, 1), end(1, requeued, 2), hand(0, 2), result(1, filed_late, 2),
+        finished(false), result(0, duplicate, 2), hand(0, 0), finished(true)}},
+      {"job out again to a worker that ends too", 2, 2,
+       {hand(0, 1), hand(1, 2), result(0, filed, 1), end(1, requeued, 2), hand(0, 2), result(1, filed_late, 2),
+        end(0, held_no_job, 0), finished(true)}},
+      {"the copy answered first: the late answer is dropped", 2, 2,
+       {hand(0, 1), hand(1, 2), result(0, filed, 1), end(1, requeued, 2), hand(0, 2), result(0, filed, 2),
+        result(1, late_after_filed, 2), finished(true)}},
+      {"handed on twice, the first holder answers last", 2, 3,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), hand(2, 2), end(2, requeued, 2), result(1, filed_late, 2),
+        result(2, late_after_filed, 2), result(0, filed, 1), finished(true)}},
+  };
+  for (const sequence& s : cases) run(s);
+}
+
+TEST(JobTable, StraysHoldNoJob) {
+  const std::vector<sequence> cases = {
+      {"index outside the pool", 2, 2, {hand(0, 1), hand(1, 2), result(40, holds_no_job, 0), result(-1, holds_no_job, 0)}},
+      {"a worker without a job", 1, 2, {hand(0, 1), result(1, holds_no_job, 0)}},
+      {"a second answer of one job", 2, 2, {hand(0, 1), hand(1, 2), result(0, filed, 1), result(0, holds_no_job, 0)}},
+      {"a worker that ended before the call", 2, 2,
+       {ended_before(1), hand(0, 1), idle(-1), result(1, after_end_no_job, 0), result(0, filed, 1), hand(0, 2),
+        result(0, filed, 2), finished(true)}},
+      {"an answer after an end without a job", 1, 2,
+       {hand(0, 1), end(1, held_no_job, 0), result(1, after_end_no_job, 0), result(0, filed, 1), finished(true)}},
+  };
+  for (const sequence& s : cases) run(s);
+}
+
+TEST(JobTable, StartForgetsThePreviousCall) {
+  job_table table;
+  table.start(2, 2);
+  table.hand_out(table.next_job(), 0);
+  table.take_end(1);
+  table.start(1, 2);
+  EXPECT_EQ(table.workers_alive(), 2);
+  EXPECT_EQ(table.idle_worker(), 0);
+  EXPECT_EQ(table.next_job(), 1);
+  EXPECT_EQ(table.next_job(), 0);
+  EXPECT_EQ(table.results_in(), 0);
+}
+
+}  // namespace

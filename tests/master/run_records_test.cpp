@@ -1,0 +1,284 @@
+// What a run shows of itself on request, checked on a real virtual machine: the record of
+// every evaluation (--jobs), the trace (--trace), the summary and the progress line on a
+// real pseudo-terminal. None of it may change standard output, fort.10 or fort.1. Run on
+// one host and on three (scripts/vhosts); the hosts expected of each worker come from the
+// spawner's own lines in fort.1, one "prmhost(1)=" line per start.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/expected_run.hpp"
+#include "support/expected_text.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/worker_logs.hpp"
+
+namespace {
+
+using namespace farm_test;
+using namespace master_test;
+using nlohmann::json;
+
+constexpr int generations = 2;
+constexpr int population = 30;
+
+struct run_end {
+  int exit_status = -1;
+  std::string out, err, report_file, log;
+};
+
+void prepare(const scratch_dir& dir) {
+  send_worker_logs_to(dir);
+  ::setenv("FARM_TEST_DISTURB", "slow", 1);
+  ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_TEST_DISTURB", 1);
+  dir.write("seq_t.in", table_text());
+  dir.write("seq_d.in", table_text());
+}
+
+std::vector<std::string> master_args(const std::vector<std::string>& options) {
+  std::vector<std::string> args{MASTER_PROGRAM, "--generations", std::to_string(generations), "--population",
+                                std::to_string(population)};
+  args.insert(args.end(), options.begin(), options.end());
+  return args;
+}
+
+pid_t start_master(const scratch_dir& dir, const std::vector<std::string>& options) {
+  const std::vector<std::string> args = master_args(options);
+  const std::string out = dir.file("master.out"), err = dir.file("master.err");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+run_end wait_for(const scratch_dir& dir, pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("master.out"), dir.read("master.err"),
+          dir.read("fort.10"), dir.read("fort.1")};
+}
+
+run_end run(const std::vector<std::string>& options) {
+  scratch_dir dir;
+  prepare(dir);
+  return wait_for(dir, start_master(dir, options));
+}
+
+// A worker's process once it holds its first job, waiting up to 30 s.
+pid_t wait_for_worker(const scratch_dir& dir, int w) {
+  const std::string name = dir.file("logs/started_" + std::to_string(w));
+  for (int attempt = 0; attempt < 3000; ++attempt) {
+    std::ifstream file(name);
+    int tid = 0;
+    pid_t pid = -1;
+    if (file >> tid >> pid) return pid;
+    ::usleep(10000);
+  }
+  return -1;
+}
+
+// The host of every start, in the order of the starts, from the spawner's log lines.
+std::vector<std::string> started_hosts(const std::string& log) {
+  std::vector<std::string> hosts;
+  const std::string head = " prmhost(1)= ";
+  for (const std::string& line : lines_of(log)) {
+    if (!line.starts_with(head)) continue;
+    std::string host = line.substr(head.size());
+    host.erase(host.find_last_not_of(' ') + 1);
+    hosts.push_back(host);
+  }
+  return hosts;
+}
+
+std::vector<json> records_of(const std::string& text) {
+  std::vector<json> records;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) records.push_back(json::parse(line));
+  return records;
+}
+
+std::vector<json> of_kind(const std::vector<json>& records, const std::string& event) {
+  std::vector<json> found;
+  for (const json& r : records) {
+    if (r.at("event") == event) found.push_back(r);
+  }
+  return found;
+}
+
+// The test workers' answer for candidate (t, d), from the test tables: row r holds
+// r, r+1, ..., r+9, wrapping past 200.
+std::vector<double> answer_for(int t, int d) {
+  std::vector<double> vector;
+  for (int k = 1; k <= 10; ++k) {
+    vector.push_back((t + k - 2) % 200 + 1);
+    vector.push_back((d + k - 2) % 200 + 1);
+  }
+  return {1000.0 * vector[0] + vector[1], std::accumulate(vector.begin(), vector.end(), 0.0)};
+}
+
+// Every candidate of every generation once, with its indices, its answer, its worker's
+// host and sensible times. Returns the evaluations.
+std::vector<json> expect_every_evaluation_once(const std::vector<json>& records, const std::string& log) {
+  const std::vector<std::string> hosts = started_hosts(log);
+  EXPECT_EQ(hosts.size(), static_cast<std::size_t>(pool_size)) << log;
+  const std::vector<json> starts = of_kind(records, "worker_start");
+  EXPECT_EQ(starts.size(), static_cast<std::size_t>(pool_size));
+  for (const json& s : starts) EXPECT_EQ(s.at("host"), hosts.at(s.at("worker").get<std::size_t>())) << s;
+
+  const std::vector<json> evaluations = of_kind(records, "evaluation");
+  std::map<std::pair<int, int>, int> seen;
+  for (const json& e : evaluations) {
+    const int g = e.at("generation"), k = e.at("candidate");
+    ++seen[{g, k}];
+    const int t = g;  // the master pairs temperature row g with density rows 1 to P
+    EXPECT_EQ(e.at("temperature_index"), t) << e;
+    EXPECT_EQ(e.at("density_index"), k) << e;
+    EXPECT_EQ(e.at("values").get<std::vector<double>>(), answer_for(t, k)) << e;
+    EXPECT_EQ(e.at("host"), hosts.at(e.at("worker").get<std::size_t>())) << e;
+    EXPECT_LT(e.at("sent_us").get<long long>(), e.at("received_us").get<long long>()) << e;
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(generations * population));
+  for (const auto& [candidate, times] : seen) EXPECT_EQ(times, 1) << candidate.first << " " << candidate.second;
+  return evaluations;
+}
+
+TEST(RunRecords, OptionsLeaveStandardOutputAndTheFilesAlone) {
+  const run_end plain = run({});
+  scratch_dir dir;
+  prepare(dir);
+  const run_end observed = wait_for(dir, start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json", "--summary"}));
+  ASSERT_EQ(plain.exit_status, 0) << plain.out;
+  ASSERT_EQ(observed.exit_status, 0) << observed.out << observed.err;
+  EXPECT_EQ(observed.out, plain.out);
+  EXPECT_EQ(observed.report_file, plain.report_file);
+  EXPECT_EQ(observed.log, plain.log);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_TRUE(observed.err.starts_with("summary: ")) << observed.err;
+  const std::vector<std::string> hosts = started_hosts(plain.log);
+  for (const std::string& host : std::set<std::string>(hosts.begin(), hosts.end())) {
+    EXPECT_NE(observed.err.find("\n  " + host + " "), std::string::npos) << host << "\n" << observed.err;
+  }
+  const std::vector<json> evaluations = expect_every_evaluation_once(records_of(dir.read("jobs.jsonl")), observed.log);
+  for (const json& e : evaluations) EXPECT_FALSE(e.at("handed_on").get<bool>()) << e;
+}
+
+TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace) {
+  scratch_dir dir;
+  prepare(dir);
+  const pid_t master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
+  const pid_t victim = wait_for_worker(dir, 3);
+  ASSERT_GT(victim, 0) << "worker 3 never started a job";
+  ::kill(victim, SIGKILL);
+  const run_end end = wait_for(dir, master);
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
+
+  const std::vector<json> records = records_of(dir.read("jobs.jsonl"));
+  const std::vector<json> evaluations = expect_every_evaluation_once(records, end.log);
+  std::vector<json> handed_on;
+  for (const json& e : evaluations) {
+    if (e.at("handed_on").get<bool>()) handed_on.push_back(e);
+  }
+  ASSERT_EQ(handed_on.size(), 1u);
+  EXPECT_NE(handed_on[0].at("worker"), 3);
+  const std::vector<json> ends = of_kind(records, "worker_end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].at("worker"), 3);
+  EXPECT_EQ(ends[0].at("job_handed_back"), handed_on[0].at("candidate"));
+  EXPECT_EQ(ends[0].at("generation"), handed_on[0].at("generation"));
+  EXPECT_LT(ends[0].at("job_sent_us").get<long long>(), ends[0].at("at_us").get<long long>());
+
+  const json trace = json::parse(dir.read("trace.json"));
+  ASSERT_TRUE(trace.is_array());
+  std::map<std::string, int> count;
+  std::set<int> processes_named;
+  for (const json& event : trace) {
+    const std::string phase = event.at("ph");
+    if (phase == "X") ++count[event.at("cat").get<std::string>()];
+    if (phase == "i") ++count[event.at("name").get<std::string>().substr(0, 8)];
+    if (phase == "M" && event.at("name") == "thread_name") ++count["thread"];
+    if (phase == "M" && event.at("name") == "process_name") processes_named.insert(event.at("pid").get<int>());
+  }
+  EXPECT_EQ(count["evaluation"], generations * population);
+  EXPECT_EQ(count["lost"], 1);  // worker 3's attempt, up to its end
+  EXPECT_EQ(count["thread"], pool_size);
+  EXPECT_EQ(count["worker s"], pool_size);  // worker start
+  EXPECT_EQ(count["worker e"], 1);          // worker end
+  EXPECT_EQ(count["hand-on:"], 1);
+  const std::vector<std::string> hosts = started_hosts(end.log);
+  // One process per host, and one for what belongs to no host.
+  EXPECT_EQ(processes_named.size(), std::set<std::string>(hosts.begin(), hosts.end()).size() + 1);
+
+  // The picture of the run, in both formats.
+  for (const std::string picture : {"timeline.png", "timeline.svg"}) {
+    const std::string command = std::string(TIMELINE_SCRIPT) + " " + dir.file("jobs.jsonl") + " -o " + dir.file(picture);
+    EXPECT_EQ(std::system(command.c_str()), 0) << picture;
+  }
+  EXPECT_TRUE(dir.read("timeline.png").starts_with("\x89PNG\r\n")) << "no PNG";
+  EXPECT_NE(dir.read("timeline.svg").find("<svg"), std::string::npos) << "no SVG";
+}
+
+TEST(RunRecords, ARunThatStopsKeepsItsRecordAndItsTraceWhole) {
+  scratch_dir dir;
+  prepare(dir);
+  const pid_t master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
+  // Every worker killed in its first job: the master stops with "no worker left".
+  std::vector<pid_t> workers;
+  for (int w = 0; w < pool_size; ++w) {
+    const pid_t pid = wait_for_worker(dir, w);
+    ASSERT_GT(pid, 0) << "worker " << w << " never started a job";
+    workers.push_back(pid);
+  }
+  for (const pid_t pid : workers) ::kill(pid, SIGKILL);
+  const run_end end = wait_for(dir, master);
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_NE(end.out.find(" ERROR x_cque_c: no worker left, results missing="), std::string::npos) << end.out;
+
+  const std::vector<json> records = records_of(dir.read("jobs.jsonl"));
+  EXPECT_EQ(of_kind(records, "worker_start").size(), static_cast<std::size_t>(pool_size));
+  const std::vector<json> ends = of_kind(records, "worker_end");
+  EXPECT_EQ(ends.size(), static_cast<std::size_t>(pool_size));
+  for (const json& e : ends) EXPECT_FALSE(e.at("job_handed_back").is_null()) << e;
+  EXPECT_TRUE(json::parse(dir.read("trace.json")).is_array());
+}
+
+// The master runs inside `script`, which gives it a pseudo-terminal for standard error;
+// standard output goes to a file, as it would from a user's shell.
+TEST(RunRecords, TheProgressLineShowsOnATerminalOnly) {
+  const run_end plain = run({});
+  scratch_dir dir;
+  prepare(dir);
+  std::string command = "cd " + dir.path().string() + " && script -qec '";
+  for (const std::string& a : master_args({})) command += a + " ";
+  command += ">master.out' typescript </dev/null >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string terminal = dir.read("typescript");
+  EXPECT_NE(terminal.find("\rgeneration 1/2  "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" done  12/12 workers  "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("\rgeneration 2/2  "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("\r\x1b[K"), std::string::npos) << terminal;
+  EXPECT_EQ(dir.read("master.out"), plain.out);
+  EXPECT_EQ(dir.read("fort.10"), plain.report_file);
+  EXPECT_EQ(dir.read("fort.1"), plain.log);
+}
+
+}  // namespace
