@@ -19,6 +19,10 @@
 //                     overtake its answer on a direct link
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
+//
+// With FARM_TEST_COUNT_JOBS set (exported too), every job a worker answers adds a line
+// "t d" to "evaluated_<index>" in its log directory: the first two reals of the job's
+// vector, which are the candidate's temperature and density rows on the test tables.
 #include <pvm3.h>
 #include <unistd.h>
 
@@ -68,6 +72,11 @@ void leave_start_file() {
 }
 
 std::filesystem::path marker(const std::string& name) { return std::filesystem::path(std::getenv("FARM_LOGDIR")) / name; }
+
+void note_evaluated() {
+  if (std::getenv("FARM_TEST_COUNT_JOBS") == nullptr) return;
+  std::ofstream(marker("evaluated_" + std::to_string(me)), std::ios::app) << r8_frm_p[0] << ' ' << r8_frm_p[1] << '\n';
+}
 
 void leave_answered_file() { std::ofstream(marker("answered_" + std::to_string(me))) << "answered\n"; }
 
@@ -176,6 +185,7 @@ int main() {
       }
     }
     answer_job();
+    note_evaluated();
     if (what == "answer-and-end") end_right_after_answer();
     if (what == "hand-off" && first_job) leave_answered_file();
     first_job = false;
