@@ -116,7 +116,7 @@ void resume(run_journal& j, const journal::header& run) {
   j.file.emplace(journal::journal_file::append_after(j.path, c.whole_bytes));
   textio::write_free(communicate::log_unit,
                      {"journal resumed, results taken=", static_cast<std::int32_t>(c.results),
-                      " complete generations=", complete_generations(c)});
+                      "complete generations=", complete_generations(c)});
   j.replayed = std::move(c);
 }
 

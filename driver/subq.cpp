@@ -56,8 +56,8 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
       once = 1;
     }
     communicate::x_cque_c(work_tag, exec, plan.jobs());
-    generation_evaluated(plan);
   }
+  generation_evaluated(plan);
   if (is_last_generation(igen, maxgen)) tell_pool_to_stop(exec);
 
   nout = put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);

@@ -19,6 +19,9 @@
 //                     overtake its answer on a direct link
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
+//   hold:<t>:<k>      a job whose candidate is (t, d) with d above k is never answered: the
+//                     worker holds it until its master is gone, then ends; so a master can
+//                     be killed with a generation's first k results in and no more
 //
 // With FARM_TEST_COUNT_JOBS set (exported too), every job a worker answers adds a line
 // "t d" to "evaluated_<index>" in its log directory: the first two reals of the job's
@@ -72,6 +75,21 @@ void leave_start_file() {
 }
 
 std::filesystem::path marker(const std::string& name) { return std::filesystem::path(std::getenv("FARM_LOGDIR")) / name; }
+
+// The candidate of a job on the test tables: its rows are the vector's first two reals.
+bool held(const std::string& what) {
+  constexpr std::string_view prefix = "hold:";
+  if (!what.starts_with(prefix)) return false;
+  const std::string rest = what.substr(prefix.size());
+  const double t = std::stod(rest);
+  const double k = std::stod(rest.substr(rest.find(':') + 1));
+  return r8_frm_p[0] == t && r8_frm_p[1] > k;
+}
+
+[[noreturn]] void hold_until_master_is_gone() {
+  while (pvm_pstat(mptid) == PvmOk) ::usleep(10000);
+  std::_Exit(0);
+}
 
 void note_evaluated() {
   if (std::getenv("FARM_TEST_COUNT_JOBS") == nullptr) return;
@@ -172,6 +190,7 @@ int main() {
       std::_Exit(1);
     }
     if (what == "late" && me == 3) std::_Exit(1);
+    if (held(what)) hold_until_master_is_gone();
     if (what == "late" && me == 0 && !late_result_sent && r8_frm_p[0] == 1.0) {
       send_result_named(3);
       late_result_sent = true;
