@@ -1,4 +1,4 @@
-// Runs of the harness with a journal on a real virtual machine: the master killed by
+// Runs of the master with a journal on a real virtual machine: the master killed by
 // SIGKILL in the middle of a generation, between generations, twice in a row, and its
 // journal cut at every byte of its last records; each time the resumed run's standard
 // output and report file are the undisturbed run's, computed from the rules, and its
@@ -39,7 +39,7 @@ constexpr int generations = 3;
 constexpr int population = 24;
 const std::string journal_name = "run.journal";
 
-// ---- a run of the harness as a child process -------------------------------------------
+// ---- a run of the master as a child process -------------------------------------------
 
 struct master_end {
   int exit_status = -1;  // -1 when a signal ended it
@@ -57,12 +57,13 @@ struct run_request {
   int popsize = population;
 };
 
-pid_t start_harness(const scratch_dir& dir, const run_request& r) {
+pid_t start_master(const scratch_dir& dir, const run_request& r) {
   ::setenv("FARM_LOGDIR", dir.file(r.log_dir).c_str(), 1);
   ::setenv("FARM_TEST_DISTURB", r.disturbance.c_str(), 1);
   ::setenv("FARM_TEST_COUNT_JOBS", "1", 1);
   ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_TEST_DISTURB:FARM_TEST_COUNT_JOBS", 1);
-  std::vector<std::string> args{HARNESS_PROGRAM, std::to_string(r.maxgen), std::to_string(r.popsize)};
+  std::vector<std::string> args{MASTER_PROGRAM, "--generations", std::to_string(r.maxgen), "--population",
+                                std::to_string(r.popsize), "--workers", std::to_string(pool_size)};
   args.insert(args.end(), r.options.begin(), r.options.end());
   const std::string out = dir.file("master.out"), err = dir.file("master.err");
   const pid_t pid = ::fork();
@@ -73,7 +74,7 @@ pid_t start_harness(const scratch_dir& dir, const run_request& r) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(HARNESS_PROGRAM, argv.data());
+    ::execv(MASTER_PROGRAM, argv.data());
     ::_exit(127);
   }
   return pid;
@@ -92,7 +93,7 @@ master_end wait_for(const scratch_dir& dir, pid_t pid) {
   return end;
 }
 
-master_end run_to_end(const scratch_dir& dir, const run_request& r) { return wait_for(dir, start_harness(dir, r)); }
+master_end run_to_end(const scratch_dir& dir, const run_request& r) { return wait_for(dir, start_master(dir, r)); }
 
 // ---- the journal as the test sees it ---------------------------------------------------
 
@@ -135,10 +136,10 @@ std::multiset<candidate> evaluated_in(const scratch_dir& dir, const std::string&
   return jobs;
 }
 
-// Generation g of the harness holds the candidates (maxgen - g + 1, d).
+// Generation g of the master holds the candidates (g, d).
 std::multiset<candidate> candidates_of(int g, int from_d, int to_d) {
   std::multiset<candidate> set;
-  for (int d = from_d; d <= to_d; ++d) set.insert({generations - g + 1, d});
+  for (int d = from_d; d <= to_d; ++d) set.insert({g, d});
   return set;
 }
 
@@ -149,7 +150,7 @@ std::multiset<candidate> joined(std::initializer_list<std::multiset<candidate>> 
 }
 
 void expect_undisturbed_output(const master_end& end) {
-  const expected_run expected = expected_harness_run(generations, population);
+  const expected_run expected = expected_master_run(generations, population, pool_size);
   EXPECT_EQ(end.exit_status, 0) << end.err;
   EXPECT_EQ(after_table_echo(end.out), expected.report_out);
   EXPECT_EQ(end.report_file, expected.report_file);
@@ -165,7 +166,7 @@ void prepare_tables(const scratch_dir& dir) {
 TEST(ResumedRun, KilledInTheMiddleOfTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
   scratch_dir dir;
   prepare_tables(dir);
-  const pid_t first = start_harness(dir, {"hold:2:10", "logs1"});
+  const pid_t first = start_master(dir, {"hold:2:10", "logs1"});
   kill_when_journaled(dir, first, 2, 10);
   ASSERT_EQ(results_of_generation(dir, 2), 10);
 
@@ -179,7 +180,7 @@ TEST(ResumedRun, KilledInTheMiddleOfTheSecondGenerationEvaluatesOnlyWhatTheJourn
 TEST(ResumedRun, KilledBetweenGenerationsEvaluatesTheRemainingGenerations) {
   scratch_dir dir;
   prepare_tables(dir);
-  const pid_t first = start_harness(dir, {"hold:2:0", "logs1"});
+  const pid_t first = start_master(dir, {"hold:2:0", "logs1"});
   kill_when_journaled(dir, first, 1, population);
   ASSERT_EQ(results_of_generation(dir, 2), 0);
 
@@ -191,8 +192,8 @@ TEST(ResumedRun, KilledBetweenGenerationsEvaluatesTheRemainingGenerations) {
 TEST(ResumedRun, KilledTwiceInARow) {
   scratch_dir dir;
   prepare_tables(dir);
-  kill_when_journaled(dir, start_harness(dir, {"hold:2:5", "logs1"}), 2, 5);
-  kill_when_journaled(dir, start_harness(dir, {"hold:1:17", "logs2"}), 3, 17);
+  kill_when_journaled(dir, start_master(dir, {"hold:2:5", "logs1"}), 2, 5);
+  kill_when_journaled(dir, start_master(dir, {"hold:3:17", "logs2"}), 3, 17);
   EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 6, population), candidates_of(3, 1, 17)}));
 
   const master_end resumed = run_to_end(dir, {"", "logs3"});
@@ -228,7 +229,7 @@ std::vector<std::size_t> record_ends(const std::vector<std::byte>& bytes) {
   return ends;
 }
 
-// The last two records of a whole run's journal are the last result of the last
+// The last two records of a whole run's journal are the last result filed in the last
 // generation and that generation's record; a cut anywhere in them resumes to the same
 // output, evaluating the last result again when it was cut.
 TEST(TornJournal, CutAtEveryByteOfItsLastRecordsStillResumesToTheSameOutput) {
@@ -243,7 +244,13 @@ TEST(TornJournal, CutAtEveryByteOfItsLastRecordsStillResumesToTheSameOutput) {
   ASSERT_EQ(ends.back(), full.size());
   const std::size_t last_result_start = ends[ends.size() - 3];
   const std::size_t last_result_end = ends[ends.size() - 2];
-  const expected_run expected = expected_harness_run(generations, popsize);
+  // Results are filed in the order they arrive: the last one may be any candidate.
+  const auto last_frame = driver::journal::read_frame(std::span(full).subspan(last_result_start));
+  ASSERT_TRUE(last_frame);
+  const auto last_result = driver::journal::decode_result(last_frame->payload);
+  ASSERT_TRUE(last_result);
+  ASSERT_EQ(last_result->generation, generations);
+  const expected_run expected = expected_master_run(generations, popsize, pool_size);
 
   for (std::size_t cut = last_result_start; cut < full.size(); ++cut) {
     SCOPED_TRACE("journal cut at byte " + std::to_string(cut) + " of " + std::to_string(full.size()));
@@ -259,7 +266,7 @@ TEST(TornJournal, CutAtEveryByteOfItsLastRecordsStillResumesToTheSameOutput) {
       EXPECT_NE(resumed.err.find("torn last record dropped"), std::string::npos) << resumed.err;
     }
     const std::multiset<candidate> again =
-        cut < last_result_end ? std::multiset<candidate>{{1, popsize}} : std::multiset<candidate>{};
+        cut < last_result_end ? std::multiset<candidate>{{generations, last_result->candidate}} : std::multiset<candidate>{};
     EXPECT_EQ(evaluated_in(dir, log_dir), again);
     // The journal is whole again: a further resume evaluates nothing.
     EXPECT_TRUE(journal_bytes(dir) == full) << "the journal holds " << journal_bytes(dir).size() << " bytes";
