@@ -1,16 +1,19 @@
 // The journal on disk, written only by appending. Every record goes to the kernel in one
-// write as soon as it is made, so a master killed by SIGKILL loses none of them; the
-// file reaches the disk (fdatasync) at the end of every generation and, while results
-// come in, at a result that finds the last sync a second or more old -- never per
-// result, which would cost a disk round trip per evaluation.
+// write as soon as it is made, so a master killed by SIGKILL loses none of them. Getting
+// them onto the disk (fdatasync) is the work of a thread of the file's own: at least once
+// a second while records come in, and whenever a generation ends, without holding up the
+// master's next generation -- never per record, which would cost a disk round trip per
+// evaluation. The thread does nothing but sync this one file, and takes no signals, so
+// the master's signal handling is as before.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
 
 namespace driver::journal {
+
+struct sync_worker;  // the thread's state, shared with it and never freed
 
 class journal_file {
  public:
@@ -29,18 +32,19 @@ class journal_file {
   // A failed write or sync stops the process with one line on standard error: a run
   // whose journal is not whole could not be resumed to the same output.
   void append(std::span<const std::byte> bytes);
+  // Onto the disk now, on this thread.
   void sync();
-  void sync_if_due();
+  // Onto the disk soon, on the file's thread.
+  void sync_soon();
 
  private:
   journal_file(std::string path, int fd);
-  [[noreturn]] void fail(const char* what) const;
+  [[noreturn]] void fail(const char* what, int error) const;
+  void stop_if_sync_failed() const;
 
-  static constexpr std::chrono::seconds sync_interval{1};
   std::string path_;
   int fd_ = -1;
-  bool unsynced_ = false;
-  std::chrono::steady_clock::time_point last_sync_;
+  sync_worker* syncing_ = nullptr;
 };
 
 }  // namespace driver::journal

@@ -25,36 +25,34 @@ constexpr std::uint32_t header_version = 1;
 // a size field torn into garbage is not taken for a record to wait for.
 constexpr std::uint32_t max_payload = 64 + 8 * communicate::max_reals;
 
-// Builds a payload, then its frame. Bytes are copied with memcpy into storage sized
-// beforehand (g++ 12 takes vector::insert of a byte range for an overflow).
-class writer {
+// Builds a framed record in place in `out`, whose storage is kept from record to record.
+class frame_builder {
  public:
+  frame_builder(std::vector<std::byte>& out, record_kind kind) : out_(out) {
+    out_.clear();
+    out_.resize(size_bytes);
+    out_.push_back(static_cast<std::byte>(kind));
+  }
   template <typename T>
   void put(const T& value) {
     put_bytes(std::as_bytes(std::span<const T, 1>(&value, 1)));
   }
   void put_bytes(std::span<const std::byte> b) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + b.size());
-    if (!b.empty()) std::memcpy(bytes_.data() + at, b.data(), b.size());
+    const std::size_t at = out_.size();
+    out_.resize(at + b.size());
+    if (!b.empty()) std::memcpy(out_.data() + at, b.data(), b.size());
   }
-  std::vector<std::byte> framed(record_kind kind) const {
-    const auto size = static_cast<std::uint32_t>(bytes_.size());
-    std::vector<std::byte> frame(frame_overhead + bytes_.size());
-    std::memcpy(frame.data(), &size, size_bytes);
-    frame[size_bytes] = static_cast<std::byte>(kind);
-    if (!bytes_.empty()) std::memcpy(frame.data() + size_bytes + kind_bytes, bytes_.data(), bytes_.size());
-    const std::size_t covered = size_bytes + kind_bytes + bytes_.size();
-    const std::uint32_t crc = checksum(std::span(frame).first(covered));
-    std::memcpy(frame.data() + covered, &crc, crc_bytes);
-    return frame;
+  void finish() {
+    const auto size = static_cast<std::uint32_t>(out_.size() - size_bytes - kind_bytes);
+    std::memcpy(out_.data(), &size, size_bytes);
+    put(checksum(out_));
   }
   static std::uint32_t checksum(std::span<const std::byte> b) {
     return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(b.data()), b.size()));
   }
 
  private:
-  std::vector<std::byte> bytes_;
+  std::vector<std::byte>& out_;
 };
 
 class reader {
@@ -87,7 +85,8 @@ std::span<const std::byte> bytes_of(std::string_view text) {
 }  // namespace
 
 std::vector<std::byte> encode(const header& h) {
-  writer w;
+  std::vector<std::byte> out;
+  frame_builder w(out, record_kind::header);
   w.put(header_version);
   w.put(h.generations);
   w.put(h.population);
@@ -95,24 +94,34 @@ std::vector<std::byte> encode(const header& h) {
   w.put_bytes(bytes_of(h.program));
   w.put_bytes(std::as_bytes(std::span(h.density)));
   w.put_bytes(std::as_bytes(std::span(h.temperature)));
-  return w.framed(record_kind::header);
+  w.finish();
+  return out;
+}
+
+void encode_result(std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
+                   std::uint64_t digest, std::span<const double> values) {
+  frame_builder w(out, record_kind::result);
+  w.put(generation);
+  w.put(candidate);
+  w.put(digest);
+  w.put(static_cast<std::uint32_t>(values.size()));
+  w.put_bytes(std::as_bytes(values));
+  w.finish();
 }
 
 std::vector<std::byte> encode(const result_record& r) {
-  writer w;
-  w.put(r.generation);
-  w.put(r.candidate);
-  w.put(r.input_digest);
-  w.put(static_cast<std::uint32_t>(r.values.size()));
-  w.put_bytes(std::as_bytes(std::span(r.values)));
-  return w.framed(record_kind::result);
+  std::vector<std::byte> out;
+  encode_result(out, r.generation, r.candidate, r.input_digest, r.values);
+  return out;
 }
 
 std::vector<std::byte> encode(const generation_record& g) {
-  writer w;
+  std::vector<std::byte> out;
+  frame_builder w(out, record_kind::generation);
   w.put(g.generation);
   w.put(g.candidates);
-  return w.framed(record_kind::generation);
+  w.finish();
+  return out;
 }
 
 std::optional<framed_record> read_frame(std::span<const std::byte> bytes) {
@@ -123,7 +132,7 @@ std::optional<framed_record> read_frame(std::span<const std::byte> bytes) {
   const std::size_t covered = size_bytes + kind_bytes + size;
   std::uint32_t stored = 0;
   std::memcpy(&stored, bytes.data() + covered, crc_bytes);
-  if (writer::checksum(bytes.first(covered)) != stored) return std::nullopt;
+  if (frame_builder::checksum(bytes.first(covered)) != stored) return std::nullopt;
   return framed_record{static_cast<record_kind>(bytes[size_bytes]), bytes.subspan(size_bytes + kind_bytes, size),
                        covered + crc_bytes};
 }
@@ -167,10 +176,16 @@ std::optional<generation_record> decode_generation(std::span<const std::byte> pa
 
 namespace {
 
+// One digest context per thread, kept: making one per digest would cost more than the
+// digest of a candidate's 160 bytes.
 table_digest sha256(std::span<const std::byte> bytes) {
+  static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local EVP_MD_CTX* const context = EVP_MD_CTX_new();
   table_digest digest{};
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  EVP_DigestInit_ex(context, method, nullptr);
+  EVP_DigestUpdate(context, bytes.data(), bytes.size());
+  EVP_DigestFinal_ex(context, digest.data(), &length);
   return digest;
 }
 

@@ -52,6 +52,9 @@ enum class record_kind : std::uint8_t { header = 'H', result = 'R', generation =
 std::vector<std::byte> encode(const header& h);
 std::vector<std::byte> encode(const result_record& r);
 std::vector<std::byte> encode(const generation_record& g);
+// A result's record into `out`, which keeps its storage from one record to the next.
+void encode_result(std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
+                   std::uint64_t digest, std::span<const double> values);
 
 // One framed record read from the front of `bytes`; nullopt when the bytes do not hold a
 // whole record with a correct CRC.

@@ -17,6 +17,7 @@
 #include "communicate/limits.hpp"
 #include "communicate/run_events.hpp"
 #include "driver/journal_file.hpp"
+#include "driver/journal_recorder.hpp"
 #include "driver/journal_replay.hpp"
 #include "textio/textio.hpp"
 
@@ -26,34 +27,15 @@ namespace {
 
 constexpr int refusal_status = 2;
 
-// Writes each filed result of the generation under way to the journal.
-class result_recorder final : public communicate::run_observer {
- public:
-  void result_filed(const communicate::result_event& e) override;
-};
-
 struct run_journal {
   std::string path;
-  std::optional<journal::journal_file> file;
+  std::optional<journal_recorder> recorder;
   std::optional<journal::contents> replayed;
-  generation_plan under_way;
-  result_recorder recorder;
 };
 
 run_journal& journal_of_run() {
   static run_journal held;
   return held;
-}
-
-void result_recorder::result_filed(const communicate::result_event& e) {
-  run_journal& j = journal_of_run();
-  const generation_plan& plan = j.under_way;
-  if (e.job < 1 || e.job > plan.jobs()) return;
-  const auto at = static_cast<std::size_t>(e.job - 1);
-  const journal::result_record r{plan.generation, plan.to_evaluate[at], plan.input_digests[at],
-                                 std::vector<double>(e.values.begin(), e.values.end())};
-  j.file->append(journal::encode(r));
-  j.file->sync_if_due();
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
@@ -84,10 +66,8 @@ std::vector<std::byte> bytes_of_file(const std::string& path) {
 }
 
 void start_afresh(run_journal& j, const journal::header& run) {
-  j.file.emplace(journal::journal_file::create(j.path));
-  j.file->append(std::as_bytes(std::span(journal::file_mark.data(), journal::file_mark.size())));
-  j.file->append(journal::encode(run));
-  j.file->sync();
+  j.recorder.emplace(journal::journal_file::create(j.path), run.generations);
+  j.recorder->write_start(run);
 }
 
 std::int32_t complete_generations(const journal::contents& c) {
@@ -113,7 +93,7 @@ void resume(run_journal& j, const journal::header& run) {
     std::fprintf(stderr, "master: journal %s: a torn last record dropped (%zu bytes from byte %zu)\n", j.path.c_str(),
                  c.dropped_bytes, c.whole_bytes);
   }
-  j.file.emplace(journal::journal_file::append_after(j.path, c.whole_bytes));
+  j.recorder.emplace(journal::journal_file::append_after(j.path, c.whole_bytes), run.generations);
   textio::write_free(communicate::log_unit,
                      {"journal resumed, results taken=", static_cast<std::int32_t>(c.results),
                       "complete generations=", complete_generations(c)});
@@ -136,31 +116,31 @@ void start_journal(const run_settings& settings) {
   } else {
     start_afresh(j, run);
   }
-  if (!communicate::add_run_observer(j.recorder)) refuse(j.path, "cannot be kept: too many observers of the run");
+  if (!communicate::add_run_observer(*j.recorder)) refuse(j.path, "cannot be kept: too many observers of the run");
 }
 
 generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
                                 const communicate::real_buffer& plistin) {
   run_journal& j = journal_of_run();
-  if (!j.file) return evaluate_all(generation, ipopsize);
+  if (!j.recorder) return evaluate_all(generation, ipopsize);
   const journal::journaled_generation* journaled = nullptr;
   if (j.replayed && generation >= 1 && static_cast<std::size_t>(generation) <= j.replayed->generations.size()) {
     journaled = &j.replayed->generations[static_cast<std::size_t>(generation - 1)];
   }
-  j.under_way = evaluate_missing(generation, ipopsize, nin, plistin, journaled);
-  if (const std::int32_t k = first_other_input(j.under_way, nin, plistin); k != 0) {
+  generation_plan plan = evaluate_missing(generation, ipopsize, nin, plistin, journaled);
+  if (const std::int32_t k = first_other_input(plan, nin, plistin); k != 0) {
     refuse(j.path, "was written from other candidates: candidate " + std::to_string(k) + " of generation " +
                        std::to_string(generation) + " had another vector");
   }
-  return j.under_way;
+  j.recorder->begin(plan);
+  return plan;
 }
 
 void generation_evaluated(const generation_plan& plan) {
   run_journal& j = journal_of_run();
-  if (!j.file) return;
+  if (!j.recorder) return;
   if (plan.journaled != nullptr && plan.journaled->complete) return;
-  j.file->append(journal::encode(journal::generation_record{plan.generation, plan.candidates}));
-  j.file->sync();
+  j.recorder->generation_complete(plan);
 }
 
 }  // namespace driver
