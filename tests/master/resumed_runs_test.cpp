@@ -201,6 +201,23 @@ TEST(ResumedRun, KilledTwiceInARow) {
   EXPECT_EQ(evaluated_in(dir, "logs3"), candidates_of(3, 18, population));
 }
 
+// The journal's own thread takes no signal: an interrupted master still stops as such,
+// and its journal resumes like that of a killed one.
+TEST(ResumedRun, InterruptedWithAJournalStopsAsInterruptedAndResumes) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  const pid_t first = start_master(dir, {"hold:2:7", "logs1"});
+  for (int attempt = 0; attempt < 6000 && results_of_generation(dir, 2) < 7; ++attempt) ::usleep(10000);
+  ::kill(first, SIGINT);
+  const master_end interrupted = wait_for(dir, first);
+  EXPECT_EQ(interrupted.exit_status, 128 + SIGINT) << interrupted.err;
+  EXPECT_EQ(results_of_generation(dir, 2), 7);
+
+  const master_end resumed = run_to_end(dir, {"", "logs2"});
+  expect_undisturbed_output(resumed);
+  EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 8, population), candidates_of(3, 1, population)}));
+}
+
 // A journal holding every generation: the report comes from it alone, with the stop
 // notices an uninterrupted run writes, and no worker is started (the log holds no spawn).
 TEST(ResumedRun, AWholeJournalIsReportedWithoutAPool) {
