@@ -111,12 +111,12 @@ int results_of_generation(const scratch_dir& dir, int g) {
   return static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }));
 }
 
-// Kills the master once its journal holds `results` results of generation g (waiting up to
-// 60 s); the workers hold the rest of that generation, so no more can come in.
-void kill_when_journaled(const scratch_dir& dir, pid_t master, int g, int results) {
+// Sends the master the signal once its journal holds `results` results of generation g
+// (waiting up to 60 s); the workers hold the rest of that generation, so no more can come in.
+master_end stop_when_journaled(const scratch_dir& dir, pid_t master, int g, int results, int signal_number = SIGKILL) {
   for (int attempt = 0; attempt < 6000 && results_of_generation(dir, g) < results; ++attempt) ::usleep(10000);
-  ::kill(master, SIGKILL);
-  wait_for(dir, master);
+  ::kill(master, signal_number);
+  return wait_for(dir, master);
 }
 
 // ---- what the workers of a run evaluated ------------------------------------------------
@@ -163,59 +163,55 @@ void prepare_tables(const scratch_dir& dir) {
 
 // ---- the master killed, then resumed ------------------------------------------------------
 
-TEST(ResumedRun, KilledInTheMiddleOfTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
-  scratch_dir dir;
-  prepare_tables(dir);
-  const pid_t first = start_master(dir, {"hold:2:10", "logs1"});
-  kill_when_journaled(dir, first, 2, 10);
-  ASSERT_EQ(results_of_generation(dir, 2), 10);
+// The master stopped with k results of the second generation journaled: by SIGKILL in the
+// middle of it or before any of its results (between generations), or interrupted, which
+// it notices although the journal has a thread of its own. The resumed run evaluates
+// the second generation's candidates k+1 to P and the whole third generation.
+TEST(ResumedRun, StoppedInTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
+  struct stop_case {
+    const char* what;
+    int signal_number;
+    int journaled;  // results of generation 2 in the journal when the signal comes
+    int exit_status;
+  };
+  const std::vector<stop_case> cases{
+      {"killed in the middle", SIGKILL, 10, -1},
+      {"killed between generations", SIGKILL, 0, -1},
+      {"interrupted", SIGINT, 7, 128 + SIGINT},
+      {"terminated", SIGTERM, 3, 128 + SIGTERM},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    prepare_tables(dir);
+    const std::string hold = "hold:2:" + std::to_string(c.journaled);
+    const pid_t first = start_master(dir, {hold, "logs1"});
+    // With none of the second generation's results to wait for, the first one's complete.
+    const master_end stopped =
+        c.journaled == 0 ? stop_when_journaled(dir, first, 1, population, c.signal_number)
+                         : stop_when_journaled(dir, first, 2, c.journaled, c.signal_number);
+    EXPECT_EQ(stopped.exit_status, c.exit_status) << stopped.err;
+    ASSERT_EQ(results_of_generation(dir, 2), c.journaled);
 
-  const master_end resumed = run_to_end(dir, {"", "logs2"});
-  expect_undisturbed_output(resumed);
-  EXPECT_EQ(resumed.err, "");
-  EXPECT_EQ(lines_holding(resumed.log, "journal resumed, results taken="), 1) << resumed.log;
-  EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 11, population), candidates_of(3, 1, population)}));
-}
-
-TEST(ResumedRun, KilledBetweenGenerationsEvaluatesTheRemainingGenerations) {
-  scratch_dir dir;
-  prepare_tables(dir);
-  const pid_t first = start_master(dir, {"hold:2:0", "logs1"});
-  kill_when_journaled(dir, first, 1, population);
-  ASSERT_EQ(results_of_generation(dir, 2), 0);
-
-  const master_end resumed = run_to_end(dir, {"", "logs2"});
-  expect_undisturbed_output(resumed);
-  EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 1, population), candidates_of(3, 1, population)}));
+    const master_end resumed = run_to_end(dir, {"", "logs2"});
+    expect_undisturbed_output(resumed);
+    EXPECT_EQ(resumed.err, "");
+    EXPECT_EQ(lines_holding(resumed.log, "journal resumed, results taken="), 1) << resumed.log;
+    EXPECT_EQ(evaluated_in(dir, "logs2"),
+              joined({candidates_of(2, c.journaled + 1, population), candidates_of(3, 1, population)}));
+  }
 }
 
 TEST(ResumedRun, KilledTwiceInARow) {
   scratch_dir dir;
   prepare_tables(dir);
-  kill_when_journaled(dir, start_master(dir, {"hold:2:5", "logs1"}), 2, 5);
-  kill_when_journaled(dir, start_master(dir, {"hold:3:17", "logs2"}), 3, 17);
+  stop_when_journaled(dir, start_master(dir, {"hold:2:5", "logs1"}), 2, 5);
+  stop_when_journaled(dir, start_master(dir, {"hold:3:17", "logs2"}), 3, 17);
   EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 6, population), candidates_of(3, 1, 17)}));
 
   const master_end resumed = run_to_end(dir, {"", "logs3"});
   expect_undisturbed_output(resumed);
   EXPECT_EQ(evaluated_in(dir, "logs3"), candidates_of(3, 18, population));
-}
-
-// The journal's own thread takes no signal: an interrupted master still stops as such,
-// and its journal resumes like that of a killed one.
-TEST(ResumedRun, InterruptedWithAJournalStopsAsInterruptedAndResumes) {
-  scratch_dir dir;
-  prepare_tables(dir);
-  const pid_t first = start_master(dir, {"hold:2:7", "logs1"});
-  for (int attempt = 0; attempt < 6000 && results_of_generation(dir, 2) < 7; ++attempt) ::usleep(10000);
-  ::kill(first, SIGINT);
-  const master_end interrupted = wait_for(dir, first);
-  EXPECT_EQ(interrupted.exit_status, 128 + SIGINT) << interrupted.err;
-  EXPECT_EQ(results_of_generation(dir, 2), 7);
-
-  const master_end resumed = run_to_end(dir, {"", "logs2"});
-  expect_undisturbed_output(resumed);
-  EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 8, population), candidates_of(3, 1, population)}));
 }
 
 // A journal holding every generation: the report comes from it alone, with the stop
