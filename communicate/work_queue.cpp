@@ -21,6 +21,7 @@
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
+#include "communicate/result_count.hpp"
 #include "communicate/run_events.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/state.hpp"
@@ -125,6 +126,7 @@ void on_worker_end(queue_call& q, std::int32_t tid) {
 
 void file_result(queue_call& q, std::int32_t w, std::int32_t k, bool after_end) {
   wire::read_result_values(rcv_c, r8_frm_c, k - 1, operation, "job=", k);
+  check_result_count(rcv_c, w, k);
   const auto count = static_cast<std::size_t>(rcv_c);
   const std::span<const double> values = std::span<const double>(r8_frm_c).subspan(static_cast<std::size_t>(k - 1) * count, count);
   tell(&run_observer::result_filed,
@@ -172,6 +174,7 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   if (ipsz <= 0) return;
   check_call(pool, ipsz);
   table.start(ipsz, pool.nproc);
+  start_result_count();
   queue_call q{pool, msgtype, ipsz, ++calls};
 
   // Ends reported since the last call: those workers get nothing.
