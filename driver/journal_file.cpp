@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace driver::journal {
@@ -25,9 +25,14 @@ constexpr int stop_status = 1;
 constexpr mode_t file_mode = 0666;  // before the process's file-creation mask, as for the units
 constexpr std::chrono::seconds sync_interval{1};
 
+constexpr int refusal_status = 2;  // before anything of the run has happened
+
+std::string failure_line(const char* what, const std::string& path, int error) {
+  return std::string("master: cannot ") + what + " the journal " + path + ": " + std::strerror(error) + "\n";
+}
+
 [[noreturn]] void stop_before_start(const std::string& path, const char* what) {
-  std::fprintf(stderr, "master: cannot %s the journal %s: %s\n", what, path.c_str(), std::strerror(errno));
-  std::exit(2);
+  textio::stop_on_fault(textio::stderr_unit, failure_line(what, path, errno), refusal_status);
 }
 
 int fdatasync_retrying(int fd) {
@@ -112,8 +117,7 @@ journal_file journal_file::append_after(const std::string& path, std::size_t kee
 }
 
 void journal_file::fail(const char* what, int error) const {
-  std::fprintf(stderr, "master: cannot %s the journal %s: %s\n", what, path_.c_str(), std::strerror(error));
-  textio::stop(stop_status);
+  textio::stop_on_fault(textio::stderr_unit, failure_line(what, path_, error), stop_status);
 }
 
 void journal_file::stop_if_sync_failed() const {

@@ -19,6 +19,7 @@
 #include "driver/journal_file.hpp"
 #include "driver/journal_recorder.hpp"
 #include "driver/journal_replay.hpp"
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace driver {
@@ -39,15 +40,15 @@ run_journal& journal_of_run() {
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "master: journal %s %s\n", path.c_str(), why.c_str());
-  textio::stop(refusal_status);
+  textio::stop_on_fault(textio::stderr_unit, "master: journal " + path + " " + why + "\n", refusal_status);
 }
 
 journal::table_digest digest_of_table(const std::string& path) {
   const std::optional<journal::table_digest> digest = journal::file_digest(path);
   if (!digest) {
-    std::fprintf(stderr, "master: cannot read the table %s for the journal: %s\n", path.c_str(), std::strerror(errno));
-    std::exit(refusal_status);
+    textio::stop_on_fault(textio::stderr_unit,
+                          "master: cannot read the table " + path + " for the journal: " + std::strerror(errno) + "\n",
+                          refusal_status);
   }
   return *digest;
 }
