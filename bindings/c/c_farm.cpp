@@ -51,7 +51,7 @@ communicate::real_buffer plistout_store{};
 }
 
 void refuse_unless_settable(std::string_view call) {
-  if (state != farm_state::settable) refuse(call, "the farm has started; settings are made before the first generation");
+  if (state != farm_state::settable) refuse(call, "settings come before the first generation");
 }
 
 std::string_view text(std::string_view call, const char* chars, std::int32_t length) {
@@ -65,7 +65,7 @@ std::string_view text(std::string_view call, const char* chars, std::int32_t len
 void check_array(std::string_view call, const double* first, std::int32_t room, std::int32_t needed) {
   if (room < 0) refuse(call, "negative room, room=", room);
   if (first == nullptr && room > 0) refuse(call, "null pointer with a room of", room);
-  if (room < needed) refuse(call, "room smaller than two reals per candidate, room=", room);
+  if (room < needed) refuse(call, "room below two reals a candidate, room=", room);
 }
 
 std::size_t copied_count(std::int32_t room) {
