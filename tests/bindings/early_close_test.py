@@ -11,7 +11,8 @@ import sys
 import unittest
 
 import evalfarm
-from farm_support import free, pool_tasks, wait_for
+from farm_support import pool_tasks, wait_for
+from free_layout import free
 
 FIXTURES = sys.argv.pop(1)
 WORKERS = 2
