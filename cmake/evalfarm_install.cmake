@@ -39,9 +39,20 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/evalfarmConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/evalfarmConfigVersion.cmake
         DESTINATION ${EVALFARM_PACKAGE_DIR} COMPONENT evalfarm)
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/evalfarm.pc.in ${CMAKE_CURRENT_BINARY_DIR}/evalfarm.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/evalfarm.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT evalfarm)
+# A library built with the sanitizers needs their run-time first in whatever links it.
+if(FARM_SANITIZE)
+  target_link_options(evalfarm INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+endif()
+
+# Written at install time, so that the prefix is the one installed into (--prefix).
+install(CODE "
+  set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/evalfarm.pc.in\"
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/evalfarm.pc\" @ONLY)
+" COMPONENT evalfarm)
 
 # The Python package finds the library by its place relative to the package's own.
 install(FILES ${evalfarm_python_sources}

@@ -15,6 +15,7 @@
 #include "communicate/limits.hpp"
 #include "communicate/routing.hpp"
 #include "communicate/state.hpp"
+#include "driver/generation.hpp"
 #include "driver/limits.hpp"
 #include "driver/report.hpp"
 #include "driver/subfort.hpp"
@@ -100,16 +101,18 @@ void evaluate(std::int32_t maxgen, std::int32_t ipopsize, const double* listin, 
   listin_store.fill(0.0);
   std::copy_n(listin, copied_count(listin_room), listin_store.begin());
   state = farm_state::evaluating;
-  const bool last = driver::report::igen == maxgen - 1;
+  const bool last = driver::is_last_generation(driver::report::igen, maxgen);
   driver::subfort(maxgen, ipopsize, listin_store, plistout_store);
   std::copy_n(plistout_store.begin(), copied_count(plistout_room), plistout);
   if (last) state = farm_state::closed;
 }
 
-void close_early() {
-  if (state == farm_state::closed) return;
-  state = farm_state::closed;
-  driver::end_pool();
+// The files are completed on every close: after the last generation the log is still open.
+void close_farm() {
+  if (state != farm_state::closed) {
+    state = farm_state::closed;
+    driver::end_pool();
+  }
   textio::close_unit(driver::report::report_unit);
   textio::close_unit(communicate::log_unit);
 }
@@ -158,7 +161,7 @@ int32_t evalfarm_subfort(int32_t maxgen, int32_t ipopsize, const double* listin,
 }
 
 int32_t evalfarm_close(void) {
-  return guarded([] { close_early(); });
+  return guarded([] { close_farm(); });
 }
 
 void evalfarm_return_on_stop(int32_t on) { returning = on != 0; }

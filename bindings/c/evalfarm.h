@@ -69,8 +69,9 @@ int32_t evalfarm_subfort(int32_t maxgen, int32_t ipopsize, const double* listin,
 
 /* Ends the farm before its last generation: the stop notice to every worker (announced on
    standard output as the last generation announces it) when the pool has not had it, and
-   the report file and the log completed. No generation can follow. Returns 0, or a fatal
-   condition's status as evalfarm_subfort does. Closing a closed farm does nothing. */
+   the report file and the log completed (after the last generation: the log). No
+   generation can follow. Returns 0, or a fatal condition's status as evalfarm_subfort
+   does. Closing a closed farm once more changes nothing. */
 int32_t evalfarm_close(void);
 
 /* ---- fatal conditions ---------------------------------------------------------------- */

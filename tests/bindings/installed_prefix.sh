@@ -3,7 +3,7 @@
 # project's evalfarm component into a fresh prefix; build the C and Fortran test drivers
 # against it with find_package(evalfarm), and the C one once more with pkg-config alone;
 # run each on the sample tables (exact standard output and fort.10); then run the DEAP
-# example with nothing but the prefix on PYTHONPATH.
+# example with nothing but the prefix on PYTHONPATH (not in a sanitizer build).
 #
 #   installed_prefix.sh CMAKE SOURCE_DIR WORK_DIR FIXTURE_DIR PYTHON [cmake options...]
 #
@@ -44,6 +44,8 @@ for driver in c_driver fortran_driver c_driver_pc; do
   "$sample_run" "$work/drivers/$driver" "$fixtures" "$work/run-$driver"
 done
 
+# An interpreter cannot load a library built with the sanitizers.
+case " $* " in *" -DFARM_SANITIZE=ON "*) echo "sanitizer build: the Python example is left out"; exit 0 ;; esac
 site="$(find "$prefix" -type d -name evalfarm -path '*python3*' | head -n 1)"
 mkdir -p "$work/run-deap"
 cp "$source_dir/examples/tables/seq_t.in" "$source_dir/examples/tables/seq_d.in" "$work/run-deap"

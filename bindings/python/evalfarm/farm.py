@@ -100,9 +100,7 @@ class Farm:
 
     def close(self):
         """Tells a pool that has not had its last generation to stop, and completes the
-        report file and the log. No generation can follow."""
-        if self.closed:
-            return
+        report file and the log. No generation can follow; closing again changes nothing."""
         self.closed = True
         _checked(_library.lib.evalfarm_close())
 
