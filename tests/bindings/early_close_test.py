@@ -1,12 +1,14 @@
 """A farm closed before its last generation: the stop notice to every worker, announced
 on standard output as the last generation announces it, the workers ending, and the report
-file complete without the closing block.
+file complete without the closing block. And a farm never closed: its workers end when
+the interpreter does.
 
     early_close_test.py FIXTURE_DIR   (inside a virtual machine whose spawn path holds vx;
                                        run in an empty directory)
 """
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -42,6 +44,21 @@ class EarlyClose(unittest.TestCase):
         self.assertNotIn("MAXFITNESS", report)
         with self.assertRaisesRegex(evalfarm.FarmError, "closed"):
             farm.evaluate([(1, 1)])
+
+    def test_never_closed(self):
+        os.mkdir("never_closed")
+        for name in ("seq_d.in", "seq_t.in"):
+            shutil.copy(os.path.join(FIXTURES, "sample_" + name), os.path.join("never_closed", name))
+        program = ("import evalfarm\n"
+                   "from farm_support import pool_tasks\n"
+                   "farm = evalfarm.Farm(generations=5, workers=%d)\n"
+                   "farm.evaluate([(1, 1), (2, 2)])\n"
+                   "assert pool_tasks('vx') == %d\n" % (WORKERS, WORKERS))
+        subprocess.run([sys.executable, "-c", program], cwd="never_closed", check=True,
+                       stdout=subprocess.DEVNULL, timeout=120)
+        wait_for("the pool of a farm never closed to end", lambda: pool_tasks("vx") == 0)
+        report = open(os.path.join("never_closed", "fort.10")).read()
+        self.assertEqual(report.count(" gen="), 1)
 
 
 if __name__ == "__main__":
