@@ -24,12 +24,14 @@ constexpr std::int32_t work_tag = 2;  // jobs, results and the stop notice
 
 std::int32_t once = 0;  // 1 once the pool is spawned and knows its task list
 std::int32_t igen = 0;  // generations evaluated so far
+bool stop_sent = false;  // the pool has had its stop notice
 
 // A pool never started, because the journal held every generation, has no one to tell;
 // its lines are written all the same.
 void tell_pool_to_stop(std::string_view exec) {
   if (once == 1) {
     communicate::x_skflg_c(work_tag, exec);
+    stop_sent = true;
     return;
   }
   for (std::int32_t w = 0; w < pool.workers; ++w) communicate::write_stop_notice_line(w);
@@ -40,6 +42,14 @@ void tell_pool_to_stop(std::string_view exec) {
 void set_pool(const pool_settings& settings) { pool = settings; }
 
 const pool_settings& get_pool() { return pool; }
+
+bool end_pool() {
+  if (once == 0 || stop_sent) return false;
+  // Marked first: should the notice itself fail and stop, nobody sends it twice.
+  stop_sent = true;
+  communicate::x_skflg_c(work_tag, pool.program);
+  return true;
+}
 
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
