@@ -133,6 +133,16 @@ void tell_pool_started(std::string_view program, std::int32_t numtot) {
                                                run_microseconds()});
 }
 
+// Why one start failed, for whoever reads the terminal: fort.1 only says that starts
+// failed, and the task list holds nothing but PVM's code.
+void tell_failed_start(const name_text& program, const name_text& where, std::int32_t code) {
+  const std::string line = "x_sp_c: no task of " + std::string(program.trimmed()) + " started on host " +
+                           std::string(where.trimmed()) + ": " + pvm_error_text(code) + "; check that " +
+                           std::string(program.trimmed()) +
+                           " is on that host's spawn path (ep= in the PVM hostfile, default $HOME/pvm3/bin/$PVM_ARCH)";
+  textio::write_formatted(textio::stderr_unit, {textio::edit::text(line)});
+}
+
 }  // namespace
 
 spawn_platform real_spawn_platform() {
@@ -170,9 +180,10 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
     textio::write_free(log_unit, {"prmhost(1)= ", prmhost[0].view()});
     fbuff();
     started_on[static_cast<std::size_t>(i - 1)] = prmhost[0];
-    const std::int32_t numt =
-        platform().spawn_one(program.trimmed(), prmhost[0].trimmed(), tids[static_cast<std::size_t>(i - 1)]);
+    std::int32_t& tid = tids[static_cast<std::size_t>(i - 1)];
+    const std::int32_t numt = platform().spawn_one(program.trimmed(), prmhost[0].trimmed(), tid);
     info = numt;
+    if (numt < 1) tell_failed_start(program, prmhost[0], numt < 0 ? numt : tid);
     cmpshft(prmhost, shft, nhost);
     numtot += numt;
   }

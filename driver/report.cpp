@@ -21,6 +21,10 @@ namespace {
 constexpr std::string_view best_so_far_label = "BEST FIT SO FAR:";
 constexpr std::string_view closing_label = "MAXFITNESS:";
 
+// Whether some candidate has been taken as the best: until one beats the starting best of
+// -1.0, the best lines show that starting value and indices of 0, no candidate at all.
+bool best_named = false;
+
 // Takes candidate k's results and makes it the best when its fitness is strictly
 // greater; a fitness that is not a number replaces the best too, and so does any
 // candidate after a best that is not a number, since no comparison with it holds.
@@ -34,6 +38,7 @@ candidate_line take_candidate(std::int32_t k, const communicate::real_buffer& li
     te_fit = c.temperature_index;
     na_fit = c.density_index;
     fig = c.figure;
+    best_named = true;
   }
   return c;
 }
@@ -41,6 +46,16 @@ candidate_line take_candidate(std::int32_t k, const communicate::real_buffer& li
 void write_closing_block(int unit) {
   write_closing_rule(unit);
   write_best(unit, closing_label, te_fit, na_fit, fig, fitmax);
+}
+
+// A worker whose fitness runs the other way (smaller is better, or only negative values)
+// leaves the best lines naming nobody; the report stays as it is, the user is told.
+void note_when_no_best_was_named() {
+  if (best_named) return;
+  textio::write_formatted(textio::stderr_unit,
+                          {textio::edit::text("master: no candidate's fitness was above the report's starting best "
+                                              "of -1.0, so the best lines name no candidate (a larger fitness is "
+                                              "better)")});
 }
 
 }  // namespace
@@ -62,6 +77,7 @@ void write_generation(std::int32_t maxgen, std::int32_t ipopsize,
     write_closing_block(report_unit);
     textio::close_unit(report_unit);
     write_closing_block(textio::stdout_unit);
+    note_when_no_best_was_named();
   }
   ++igen;
 }

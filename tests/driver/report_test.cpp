@@ -171,6 +171,20 @@ void report(std::int32_t maxgen, const generation& g) {
   driver::report::write_generation(maxgen, static_cast<std::int32_t>(g.size()), listin, plistout);
 }
 
+// The note on standard error: due when the closing block is written (generation maxgen is
+// among those reported) and no candidate up to then had a fitness above -1.0 (or one that
+// is not a number, which takes the best as well).
+std::string expected_note(const report_case& c) {
+  if (c.maxgen < 1 || c.generations.size() < static_cast<std::size_t>(c.maxgen)) return "";
+  for (std::size_t g = 0; g < static_cast<std::size_t>(c.maxgen); ++g) {
+    for (const result& r : c.generations[g]) {
+      if (!(r.fitness <= -1.0)) return "";
+    }
+  }
+  return "master: no candidate's fitness was above the report's starting best of -1.0, so the best lines name "
+         "no candidate (a larger fitness is better)\n";
+}
+
 TEST(report, ReportFileAndStandardOutput) {
   for (const report_case& c : report_cases()) {
     SCOPED_TRACE(c.name);
@@ -181,7 +195,7 @@ TEST(report, ReportFileAndStandardOutput) {
     EXPECT_EQ(end.exit_status, 0);
     EXPECT_EQ(dir.read("fort.10"), c.report_file);
     EXPECT_EQ(end.out, c.standard_output);
-    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(end.err, expected_note(c));
   }
 }
 

@@ -122,6 +122,20 @@ TEST(EchoPool, TheMasterRunsTheGenerationsPopulationAndWorkersItIsGiven) {
   EXPECT_EQ(run.end.err, "");
 }
 
+TEST(EchoPool, ARefusedCommandLineStartsNothingInTheMachine) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--workers", "34"}, {"--population", "12", "--bogus"}, {"--program", std::string(31, 'v')}}) {
+    SCOPED_TRACE(args.front());
+    const master_run run = run_master(args, 1);
+    EXPECT_EQ(run.end.exit_status, 2);
+    EXPECT_EQ(run.end.out, "");
+    EXPECT_EQ(lines_of(run.end.err).size(), 1u) << run.end.err;
+    EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
+    EXPECT_EQ(run.log, "<fort.1 does not exist>");
+    EXPECT_EQ(run.worker_logs, 0) << "no worker was spawned";
+  }
+}
+
 TEST(EchoPool, TheMasterReadsItsSettingsFromAConfigFile) {
   scratch_dir dir;
   send_worker_logs_to(dir);
@@ -295,6 +309,14 @@ TEST(NoWorkerProgram, EveryStartFailsTheStartedAreKilledAndTheMasterStops) {
                          "  Check tids for error code\n");
   EXPECT_EQ(after_table_echo(run.end.out), "");
   EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
+  // Standard error tells why, one line per failed start.
+  std::string why;
+  for (int i = 0; i < pool_size; ++i) {
+    why += "x_sp_c: no task of vx started on host " + this_host() +
+           ": No such file (PVM code -7); check that vx is on that host's spawn path (ep= in the PVM hostfile, "
+           "default $HOME/pvm3/bin/$PVM_ARCH)\n";
+  }
+  EXPECT_EQ(run.end.err, why);
 }
 
 // ---- the master program with the example worker ------------------------------------

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# What `cmake --install` gives a user, used as a user would: install this build into a
+# fresh prefix, then, from the prefix alone, run the installed master with the installed
+# vx inside the installed one-host wrapper on the installed sample tables; build a C
+# worker with pkg-config and run the master with it; read the manual page.
+#
+#   installed_programs.sh CMAKE BUILD_DIR PREFIX FIXTURE_DIR EXAMPLES_DIR
+#
+# The report of each run must equal the sample run written by hand (FIXTURE_DIR).
+set -euo pipefail
+cmake="$1"
+build="$2"
+prefix="$3"
+fixtures="$4"
+examples="$5"
+
+rm -rf "$prefix"
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+echo "installed into $prefix"
+
+# A worker's log directory must fit in 70 characters.
+scratch="$(mktemp -d /tmp/farm-install.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+export FARM_LOGDIR="$scratch/logs"
+
+compare() {  # compare RUN_DIR
+  local same=0
+  diff -u "$fixtures/sample_run.stdout" "$1/stdout" >&2 || same=1
+  diff -u "$fixtures/sample_run.fort10" "$1/fort.10" >&2 || same=1
+  [ "$same" -eq 0 ] || { echo "the run in $1 differs from the sample run" >&2; exit 1; }
+}
+
+# From the installed files only: the tables, the wrapper, the master and (through the
+# wrapper's own default spawn path) vx.
+run="$scratch/run"
+mkdir -p "$run"
+cp "$prefix/share/evalfarm/seq_d.in" "$prefix/share/evalfarm/seq_t.in" "$run/"
+(cd "$run" && "$prefix/bin/evalfarm-vm" -- "$prefix/bin/master" >stdout 2>stderr) \
+  || { cat "$run/stderr" >&2; echo "the installed master failed" >&2; exit 1; }
+compare "$run"
+ls "$FARM_LOGDIR"/vx_std* >/dev/null || { echo "the installed vx wrote no log" >&2; exit 1; }
+echo "installed master, vx, wrapper and tables: the sample report"
+
+# A C worker built with nothing but the compiler and pkg-config.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+mkdir -p "$scratch/ep"
+# shellcheck disable=SC2046  # pkg-config's flags are words
+cc "$examples/c_worker/vx.c" -o "$scratch/ep/cworker" $(pkg-config --cflags --libs communicate)
+run="$scratch/run-c"
+mkdir -p "$run"
+cp "$prefix/share/evalfarm/seq_d.in" "$prefix/share/evalfarm/seq_t.in" "$run/"
+(cd "$run" && "$prefix/bin/evalfarm-vm" --ep "$scratch/ep" -- "$prefix/bin/master" --program cworker >stdout 2>stderr) \
+  || { cat "$run/stderr" >&2; echo "the master with the pkg-config worker failed" >&2; exit 1; }
+compare "$run"
+echo "C worker built with pkg-config: the sample report"
+
+page="$(man -l "$prefix/share/man/man1/master.1" 2>/dev/null || MANWIDTH=80 groff -man -Tutf8 "$prefix/share/man/man1/master.1")"
+for option in --generations --population --workers --program --config; do
+  grep -q -- "$option" <<< "$page" || { echo "the manual page does not name $option" >&2; exit 1; }
+done
+echo "the manual page names the options"
