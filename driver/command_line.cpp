@@ -105,6 +105,24 @@ void add_observer_options(CLI::App& app, observer_settings& o, accepted_values& 
       ->type_name("FILE");
 }
 
+// A stuck or crashing worker: how long a job may take, how many workers a candidate may
+// end, whether the pool heals. Every default is the run as it has always been, but for
+// a candidate that ends every worker it touches.
+void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accepts) {
+  accepts["--job-timeout"] = accepted_range(1, no_upper_bound);
+  app.add_option("--job-timeout", q.job_timeout_seconds,
+                 "Kill a worker holding one job longer than SECONDS; its job goes to another (default: no limit)")
+      ->type_name("SECONDS")
+      ->check(whole_number(1, no_upper_bound));
+  accepts["--max-attempts"] = accepted_range(0, no_upper_bound);
+  app.add_option("--max-attempts", q.max_attempts,
+                 "Stop the run when one candidate has ended N workers; 0: no limit (default 3)")
+      ->type_name("N")
+      ->check(whole_number(0, no_upper_bound));
+  app.add_flag("--respawn", q.respawn,
+               "Replace a worker that ended by a new task under its index, at most pool-size times (default off)");
+}
+
 void add_options(CLI::App& app, run_settings& s, std::string& route_name, accepted_values& accepts) {
   const auto number = [&](const char* name, std::int32_t& value, std::int64_t low, std::int64_t high,
                           const std::string& help) {
@@ -127,6 +145,7 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
       ->check(route_check());
   text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)");
   text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
+  add_queue_options(app, s.queue, accepts);
   add_observer_options(app, s.observers, accepts);
 }
 

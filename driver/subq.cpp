@@ -8,6 +8,7 @@
 #include "communicate/collectives.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/work_queue.hpp"
+#include "driver/candidate_names.hpp"
 #include "driver/generation.hpp"
 
 namespace driver {
@@ -43,6 +44,7 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
     once = 1;
   }
 
+  name_candidates_in_queue_lines(ipsz);
   communicate::x_cque_c(work_tag, exec, ipsz);
   if (is_last_generation(igen, maxgen)) communicate::x_skflg_c(work_tag, exec);
 

@@ -2,8 +2,10 @@
 // population size of the test's choosing:
 //
 //   subfort_harness MAXGEN POPSIZE [--jobs FILE] [--trace FILE] [--progress] [--summary]
+//                  [--job-timeout SECONDS] [--max-attempts N] [--respawn]
 //
-// The options after the two numbers ask for the run's observers, as the master's do.
+// The options after the two numbers ask for the run's observers and set the queue's
+// handling of stuck and crashing workers, as the master's do.
 // Candidate j of generation g is (MAXGEN - g + 1, j): temperature row MAXGEN - g + 1 and
 // density row j, so the first generation holds the fittest candidates of the run under
 // the test workers' scoring. The tables seq_t.in and seq_d.in come from the working
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "communicate/interruption.hpp"
+#include "communicate/queue_settings.hpp"
 #include "communicate/state.hpp"
 #include "driver/run_observers.hpp"
 #include "driver/subfort.hpp"
@@ -25,7 +28,8 @@ communicate::real_buffer plistout{};
 
 [[noreturn]] void usage() {
   textio::write_free(textio::stderr_unit,
-                     {"usage: subfort_harness MAXGEN POPSIZE [--jobs FILE] [--trace FILE] [--progress] [--summary]"});
+                     {"usage: subfort_harness MAXGEN POPSIZE [--jobs FILE] [--trace FILE] [--progress] [--summary] "
+                      "[--job-timeout SECONDS] [--max-attempts N] [--respawn]"});
   textio::stop(2);
 }
 
@@ -39,9 +43,23 @@ driver::observer_settings observing(int argc, char** argv) {
     else if (option == "--progress") s.progress = true;
     else if (option == "--no-progress") s.progress = false;
     else if (option == "--summary") s.summary = true;
-    else usage();
+    else if ((option == "--job-timeout" || option == "--max-attempts") && has_value) ++i;  // read below
+    else if (option != "--respawn") usage();
   }
   return s;
+}
+
+// The queue's settings among the options; the observers' are read above.
+communicate::queue_settings queue_handling(int argc, char** argv) {
+  communicate::queue_settings q;
+  for (int i = 3; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--respawn") q.respawn = true;
+    if (i + 1 >= argc) continue;
+    if (option == "--job-timeout") q.job_timeout_seconds = static_cast<std::int32_t>(std::atoi(argv[++i]));
+    else if (option == "--max-attempts") q.max_attempts = static_cast<std::int32_t>(std::atoi(argv[++i]));
+  }
+  return q;
 }
 
 }  // namespace
@@ -50,6 +68,7 @@ int main(int argc, char** argv) {
   if (argc < 3) usage();
   const auto maxgen = static_cast<std::int32_t>(std::atoi(argv[1]));
   const auto popsize = static_cast<std::int32_t>(std::atoi(argv[2]));
+  communicate::set_queue_settings(queue_handling(argc, argv));
   driver::start_run_observers(observing(argc, argv), maxgen);
   for (std::int32_t g = 1; g <= maxgen; ++g) {
     candidates.fill(0.0);
