@@ -64,6 +64,20 @@ void queue_rows(const farm_results& r) {
   }
 }
 
+void records_rows(const farm_results& r) {
+  const records_figures& f = r.records;
+  const char* route_name[2] = {"daemon route", "direct links"};
+  std::printf("\nrecords of the run, --jobs and --trace on (with) against off (without), %d measured generations each:\n",
+              f.generations);
+  std::printf("  %-48s %9s %9s  %-21s %s\n", "", "with", "without", "ratio (middle half)", "goal");
+  for (int i = 0; i < 2; ++i) {
+    const spread& ratio = f.recorded_over_plain[i];
+    row(std::string("time per job, ") + route_name[i] + " (us)", f.recorded_us[i], f.plain_us[i], ratio_cell(ratio),
+        "<= 1.05", verdict(ratio.median <= queue_ratio_goal));
+    row(std::string("operator new per job with records, ") + route_name[i], f.recorded_new_per_job[i], -1);
+  }
+}
+
 void spawn_rows(const farm_results& r) {
   std::printf("\nspawning a pool of %d (medians of %d runs):\n", workers, r.spawn.runs);
   row("first pvm_spawn to the registered pool (ms)", r.spawn.to_pool_ms, -1);
@@ -101,6 +115,7 @@ void print_table(const farm_results& r) {
   std::printf("farm benchmarks on %s: %d workers, population %d, %d measured generations per variant\n", host,
               workers, population, r.queues.generations);
   queue_rows(r);
+  records_rows(r);
   spawn_rows(r);
   balance_rows(r);
   memory_rows(r);

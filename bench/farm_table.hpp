@@ -5,6 +5,7 @@
 
 #include "bench/load_balance.hpp"
 #include "bench/queue_bench.hpp"
+#include "bench/records_bench.hpp"
 #include "bench/spawn_bench.hpp"
 
 namespace bench {
@@ -12,6 +13,7 @@ namespace bench {
 struct farm_results {
   spawn_figures spawn;
   queue_figures queues;
+  records_figures records;
   balance_figures balance;
   long bench_peak_kib = -1;
   std::optional<long> master_peak_kib;

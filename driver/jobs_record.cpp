@@ -1,65 +1,58 @@
 #include "driver/jobs_record.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include "driver/json_text.hpp"
 #include "driver/vectors.hpp"
 
 namespace driver {
 
 namespace {
 
-using nlohmann::json;
-
 // The row a candidate's index selects: an index passes validation as a real from 1.0 up
 // and picks the row of its whole part.
-int row_of(const communicate::real_buffer& indices, std::int32_t candidate) {
-  return static_cast<int>(indices[static_cast<std::size_t>(candidate - 1)]);
+std::int64_t row_of(const communicate::real_buffer& indices, std::int32_t candidate) {
+  return static_cast<std::int64_t>(indices[static_cast<std::size_t>(candidate - 1)]);
+}
+
+void worker_fields(record_writer& out, std::int32_t worker, std::int32_t tid, std::string_view host) {
+  out.text(",\"worker\":").integer(worker).text(",\"tid\":").integer(tid).text(",\"host\":").quoted(host);
 }
 
 }  // namespace
 
-jobs_record::~jobs_record() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void jobs_record::write(const nlohmann::json& object) {
-  std::fputs(json_line(object).c_str(), file_);
-  std::fputc('\n', file_);
-  std::fflush(file_);
-}
-
 void jobs_record::pool_started(const communicate::pool_event& e) {
   for (std::size_t w = 0; w < e.tids.size(); ++w) {
-    write(json{{"event", "worker_start"}, {"worker", w}, {"tid", e.tids[w]},
-               {"host", e.hosts[w]}, {"at_us", e.at_us}});
+    out_.text("{\"event\":\"worker_start\"");
+    worker_fields(out_, static_cast<std::int32_t>(w), e.tids[w], e.hosts[w]);
+    out_.text(",\"at_us\":").integer(e.at_us).text("}");
+    out_.end_line(e.at_us);
   }
 }
 
 void jobs_record::result_filed(const communicate::result_event& e) {
-  json values = json::array();
-  for (const double v : e.values) values.push_back(exact_real(v));
-  write(json{{"event", "evaluation"},
-             {"generation", e.generation},
-             {"candidate", e.job},
-             {"temperature_index", row_of(vectors::tempindexs, e.job)},
-             {"density_index", row_of(vectors::densindexs, e.job)},
-             {"worker", e.worker},
-             {"tid", e.tid},
-             {"host", e.host},
-             {"sent_us", e.sent_us},
-             {"received_us", e.at_us},
-             {"values", std::move(values)},
-             {"handed_on", e.handed_on},
-             {"after_end", e.after_end}});
+  out_.text("{\"event\":\"evaluation\",\"generation\":").integer(e.generation);
+  out_.text(",\"candidate\":").integer(e.job);
+  out_.text(",\"temperature_index\":").integer(row_of(vectors::tempindexs, e.job));
+  out_.text(",\"density_index\":").integer(row_of(vectors::densindexs, e.job));
+  worker_fields(out_, e.worker, e.tid, e.host);
+  out_.text(",\"sent_us\":").integer(e.sent_us).text(",\"received_us\":").integer(e.at_us);
+  out_.text(",\"values\":").reals(e.values).text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
+  out_.end_line(e.at_us);
 }
 
 void jobs_record::worker_ended(const communicate::end_event& e) {
-  json line{{"event", "worker_end"}, {"generation", e.generation}, {"worker", e.worker},
-            {"tid", e.tid}, {"host", e.host}, {"at_us", e.at_us}};
-  line["job_handed_back"] = e.job_requeued == 0 ? json(nullptr) : json(e.job_requeued);
-  line["job_sent_us"] = e.job_requeued == 0 ? json(nullptr) : json(e.job_sent_us);
-  write(line);
+  out_.text("{\"event\":\"worker_end\",\"generation\":").integer(e.generation);
+  worker_fields(out_, e.worker, e.tid, e.host);
+  out_.text(",\"job_handed_back\":");
+  if (e.job_requeued == 0) {
+    out_.text("null,\"job_sent_us\":null");
+  } else {
+    out_.integer(e.job_requeued).text(",\"job_sent_us\":").integer(e.job_sent_us);
+  }
+  out_.text(",\"at_us\":").integer(e.at_us).text("}");
+  // An end is rare and tells of trouble: it goes to the file at once.
+  out_.end_line(e.at_us);
+  out_.flush();
 }
+
+void jobs_record::generation_done(const communicate::generation_event&) { out_.flush(); }
 
 }  // namespace driver

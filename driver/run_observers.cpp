@@ -54,6 +54,7 @@ void add(communicate::run_observer& o) {
 void close_at_exit() {
   observers& o = running();
   if (o.progress) o.progress->finish();
+  if (o.jobs) o.jobs->finish();
   if (o.trace) o.trace->finish();
 }
 
@@ -86,6 +87,7 @@ void finish_run_observers() {
   observers& o = running();
   if (o.progress) o.progress->finish();
   if (o.summary) o.summary->write(stderr);
+  if (o.jobs) o.jobs->finish();
   if (o.trace) o.trace->finish();
 }
 

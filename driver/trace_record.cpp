@@ -1,116 +1,120 @@
-// Timestamps are the run clock's microseconds, the format's own unit.
+// Timestamps are the run clock's microseconds, the format's own unit. Every event is one
+// line of the array.
 #include "driver/trace_record.hpp"
 
 #include <string>
-
-#include "driver/json_text.hpp"
 
 namespace driver {
 
 namespace {
 
-using nlohmann::json;
-
-constexpr int unknown_host_process = 0;  // workers of a pool the spawner did not start
-
-std::string worker_name(std::int32_t w, std::int32_t tid) {
-  return "worker " + std::to_string(w) + " (tid " + std::to_string(tid) + ")";
-}
-
-json instant(std::string_view name, int pid, std::int32_t w, std::int64_t at_us, json args) {
-  return {{"ph", "i"}, {"s", "t"}, {"name", name}, {"cat", "worker"}, {"pid", pid}, {"tid", w},
-          {"ts", at_us}, {"args", std::move(args)}};
-}
+constexpr int no_host_process = 0;  // generations, and workers of a pool the spawner did not start
 
 }  // namespace
 
-trace_record::trace_record(std::FILE* file) : file_(file) {
-  std::fputs("[", file_);
-  write({{"ph", "M"}, {"name", "process_name"}, {"pid", unknown_host_process}, {"args", {{"name", "unknown host"}}}});
+trace_record::trace_record(std::FILE* file) : out_(file) {
+  out_.text("[\n");
+  name_process(no_host_process, "no host");
 }
-
-trace_record::~trace_record() { finish(); }
 
 void trace_record::finish() {
-  if (file_ == nullptr) return;
-  std::fputs("\n]\n", file_);
-  std::fclose(file_);
-  file_ = nullptr;
+  if (!open_) return;
+  out_.text("]\n");
+  out_.close();
+  open_ = false;
 }
 
-void trace_record::write(const json& event) {
-  if (file_ == nullptr) return;
-  std::fputs(first_ ? "\n" : ",\n", file_);
-  std::fputs(json_line(event).c_str(), file_);
+record_writer& trace_record::begin(std::string_view phase, std::string_view name, int pid, std::int32_t tid) {
+  out_.text(first_ ? "{\"ph\":" : ",{\"ph\":").quoted(phase).text(",\"name\":").quoted(name);
   first_ = false;
+  return out_.text(",\"pid\":").integer(pid).text(",\"tid\":").integer(tid);
+}
+
+void trace_record::end(std::int64_t at_us) {
+  out_.text("}");
+  out_.end_line(at_us);
+}
+
+void trace_record::name_process(int pid, std::string_view host) {
+  begin("M", "process_name", pid, 0).text(",\"args\":{\"name\":").quoted(host).text("}");
+  end(0);
+  begin("M", "process_sort_index", pid, 0).text(",\"args\":{\"sort_index\":").integer(pid).text("}");
+  end(0);
 }
 
 int trace_record::process_of(std::string_view host) {
   for (int p = 0; p < hosts_; ++p) {
     if (host_names_[static_cast<std::size_t>(p)].trimmed() == host) return p + 1;
   }
-  if (host.empty() || hosts_ == communicate::max_hosts) return unknown_host_process;
+  if (host.empty() || hosts_ == communicate::max_hosts) return no_host_process;
   host_names_[static_cast<std::size_t>(hosts_++)] = communicate::name_text(host);
-  write({{"ph", "M"}, {"name", "process_name"}, {"pid", hosts_}, {"args", {{"name", "host " + std::string(host)}}}});
-  write({{"ph", "M"}, {"name", "process_sort_index"}, {"pid", hosts_}, {"args", {{"sort_index", hosts_}}}});
+  name_process(hosts_, host);
   return hosts_;
 }
 
 int trace_record::process_of_worker(std::int32_t w) const {
-  if (w < 0 || w >= communicate::task_slots) return unknown_host_process;
+  if (w < 0 || w >= communicate::task_slots) return no_host_process;
   return worker_process_[static_cast<std::size_t>(w)];
+}
+
+void trace_record::instant(std::string_view name, std::int32_t w, std::int64_t at_us) {
+  begin("i", name, process_of_worker(w), w).text(",\"s\":\"t\",\"cat\":\"worker\",\"ts\":").integer(at_us);
 }
 
 void trace_record::pool_started(const communicate::pool_event& e) {
   for (std::size_t i = 0; i < e.tids.size(); ++i) {
     const auto w = static_cast<std::int32_t>(i);
-    const int pid = process_of(e.hosts[i]);
-    worker_process_[i] = pid;
-    write({{"ph", "M"}, {"name", "thread_name"}, {"pid", pid}, {"tid", w}, {"args", {{"name", worker_name(w, e.tids[i])}}}});
-    write({{"ph", "M"}, {"name", "thread_sort_index"}, {"pid", pid}, {"tid", w}, {"args", {{"sort_index", w}}}});
-    write(instant("worker start", pid, w, e.at_us, {{"tid", e.tids[i]}, {"host", e.hosts[i]}}));
+    worker_process_[i] = process_of(e.hosts[i]);
+    const std::string name = "worker " + std::to_string(w) + " (tid " + std::to_string(e.tids[i]) + ")";
+    begin("M", "thread_name", worker_process_[i], w).text(",\"args\":{\"name\":").quoted(name).text("}");
+    end(e.at_us);
+    begin("M", "thread_sort_index", worker_process_[i], w).text(",\"args\":{\"sort_index\":").integer(w).text("}");
+    end(e.at_us);
+    instant("worker start", w, e.at_us);
+    out_.text(",\"args\":{\"tid\":").integer(e.tids[i]).text(",\"host\":").quoted(e.hosts[i]).text("}");
+    end(e.at_us);
   }
 }
 
 void trace_record::job_sent(const communicate::job_event& e) {
   if (!e.handed_on) return;
-  write(instant("hand-on: candidate " + std::to_string(e.job), process_of_worker(e.worker), e.worker, e.at_us,
-                {{"generation", e.generation}, {"candidate", e.job}}));
+  instant("hand-on: candidate " + std::to_string(e.job), e.worker, e.at_us);
+  out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job).text("}");
+  end(e.at_us);
 }
 
 void trace_record::result_filed(const communicate::result_event& e) {
-  json values = json::array();
-  for (const double v : e.values) values.push_back(exact_real(v));
-  write({{"ph", "X"},
-         {"name", "candidate " + std::to_string(e.job)},
-         {"cat", "evaluation"},
-         {"pid", process_of_worker(e.worker)},
-         {"tid", e.worker},
-         {"ts", e.sent_us},
-         {"dur", e.at_us - e.sent_us},
-         {"args", {{"generation", e.generation}, {"candidate", e.job}, {"values", std::move(values)},
-                   {"handed_on", e.handed_on}, {"after_end", e.after_end}}}});
+  std::array<char, 32> name{};
+  std::snprintf(name.data(), name.size(), "candidate %d", static_cast<int>(e.job));
+  begin("X", name.data(), process_of_worker(e.worker), e.worker).text(",\"cat\":\"evaluation\",\"ts\":").integer(e.sent_us);
+  out_.text(",\"dur\":").integer(e.at_us - e.sent_us);
+  out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job);
+  out_.text(",\"values\":").reals(e.values).text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
+  end(e.at_us);
 }
 
 void trace_record::worker_ended(const communicate::end_event& e) {
   if (e.job_requeued != 0) {
-    write({{"ph", "X"},
-           {"name", "candidate " + std::to_string(e.job_requeued) + " (lost)"},
-           {"cat", "lost"},
-           {"pid", process_of_worker(e.worker)},
-           {"tid", e.worker},
-           {"ts", e.job_sent_us},
-           {"dur", e.at_us - e.job_sent_us},
-           {"args", {{"generation", e.generation}, {"candidate", e.job_requeued}}}});
+    const std::string name = "candidate " + std::to_string(e.job_requeued) + " (lost)";
+    begin("X", name, process_of_worker(e.worker), e.worker).text(",\"cat\":\"lost\",\"ts\":").integer(e.job_sent_us);
+    out_.text(",\"dur\":").integer(e.at_us - e.job_sent_us);
+    out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job_requeued).text("}");
+    end(e.at_us);
   }
-  json args{{"tid", e.tid}};
-  if (e.job_requeued != 0) args["job_handed_back"] = e.job_requeued;
-  write(instant("worker end", process_of_worker(e.worker), e.worker, e.at_us, std::move(args)));
+  instant("worker end", e.worker, e.at_us);
+  out_.text(",\"args\":{\"tid\":").integer(e.tid);
+  if (e.job_requeued != 0) out_.text(",\"job_handed_back\":").integer(e.job_requeued);
+  out_.text("}");
+  end(e.at_us);
+  out_.flush();
 }
 
 void trace_record::generation_done(const communicate::generation_event& e) {
-  write({{"ph", "i"}, {"s", "g"}, {"name", "generation " + std::to_string(e.generation) + " done"},
-         {"cat", "generation"}, {"pid", unknown_host_process}, {"tid", 0}, {"ts", e.at_us}});
+  std::array<char, 48> name{};
+  std::snprintf(name.data(), name.size(), "generation %d done", static_cast<int>(e.generation));
+  begin("i", name.data(), no_host_process, 0).text(",\"s\":\"g\",\"cat\":\"generation\",\"ts\":").integer(e.at_us);
+  end(e.at_us);
+  out_.flush();
 }
 
 }  // namespace driver

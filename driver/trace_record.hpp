@@ -1,8 +1,8 @@
 // A trace of the run in the Trace Event format that Perfetto's UI and chrome://tracing
-// open: a process per host, a thread per worker, one complete event per evaluation and
-// instant events for a worker's start and end and for a job handed on. The file is one
-// JSON array, closed by finish(); a trace cut short still opens in both viewers, which
-// take an array without its closing bracket.
+// open: a process per host, a thread per worker, one complete event per evaluation (and
+// one for a job lost with its worker), instant events for a worker's start and end and
+// for a job handed on. The file is one JSON array, closed by finish(); a trace cut short
+// still opens in both viewers, which take an array without its closing bracket.
 #pragma once
 
 #include <array>
@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "communicate/fixed_text.hpp"
 #include "communicate/limits.hpp"
 #include "communicate/run_events.hpp"
+#include "driver/record_writer.hpp"
 
 namespace driver {
 
@@ -22,7 +21,7 @@ class trace_record final : public communicate::run_observer {
  public:
   // Takes an open file and closes it when finished or destroyed.
   explicit trace_record(std::FILE* file);
-  ~trace_record() override;
+  ~trace_record() override { finish(); }
   trace_record(const trace_record&) = delete;
   trace_record& operator=(const trace_record&) = delete;
 
@@ -35,11 +34,16 @@ class trace_record final : public communicate::run_observer {
   void finish();
 
  private:
-  void write(const nlohmann::json& event);
+  // Starts an event with its phase, name and place; ends one at `at_us`.
+  record_writer& begin(std::string_view phase, std::string_view name, int pid, std::int32_t tid);
+  void end(std::int64_t at_us);
+  void instant(std::string_view name, std::int32_t w, std::int64_t at_us);
+  void name_process(int pid, std::string_view host);
   int process_of(std::string_view host);  // the trace's process for a host, from 1
   int process_of_worker(std::int32_t w) const;
 
-  std::FILE* file_;
+  record_writer out_;
+  bool open_ = true;
   bool first_ = true;
   int hosts_ = 0;
   std::array<communicate::name_text, communicate::max_hosts> host_names_{};

@@ -1,7 +1,8 @@
 // Runs of the master disturbed from outside, on a real virtual machine: workers killed in
 // the middle of a generation (by the daemon and by a signal), every worker killed, the
-// daemon killed, the master killed or interrupted, and workers that answer with malformed
-// messages. The master runs as a child of this process; this process joins the machine
+// daemon killed, the master killed or interrupted, workers that answer with malformed
+// messages, and with the master's options for them: workers that hold a job and never
+// answer, a candidate that crashes every worker, ended workers replaced. The master runs as a child of this process; this process joins the machine
 // only to kill a task the PVM way, and leaves it before it starts the next child.
 #include <gtest/gtest.h>
 #include <pvm3.h>
@@ -49,13 +50,10 @@ void prepare(const scratch_dir& dir, const std::string& disturbance) {
   dir.write("seq_d.in", table_text());
 }
 
-// The options follow the generation count and the population size on the command line.
-running_master start_harness(const scratch_dir& dir, int maxgen, int popsize,
-                             const std::vector<std::string>& options = {}) {
+// Runs a program given as its words in dir, standard output and error to files there.
+running_master start_program(const scratch_dir& dir, std::vector<std::string> words) {
   const std::string out = dir.file("master.out");
   const std::string err = dir.file("master.err");
-  std::vector<std::string> words = {HARNESS_PROGRAM, std::to_string(maxgen), std::to_string(popsize)};
-  words.insert(words.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -64,10 +62,23 @@ running_master start_harness(const scratch_dir& dir, int maxgen, int popsize,
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::execv(HARNESS_PROGRAM, argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   return {pid};
+}
+
+running_master start_harness(const scratch_dir& dir, int maxgen, int popsize) {
+  return start_program(dir, {HARNESS_PROGRAM, std::to_string(maxgen), std::to_string(popsize)});
+}
+
+// The master program itself, for its options; generation g holds the candidates (g, j).
+running_master start_master(const scratch_dir& dir, int generations, int popsize,
+                            const std::vector<std::string>& options) {
+  std::vector<std::string> words = {MASTER_PROGRAM, "--generations", std::to_string(generations), "--population",
+                                    std::to_string(popsize)};
+  words.insert(words.end(), options.begin(), options.end());
+  return start_program(dir, words);
 }
 
 master_end wait_for(const scratch_dir& dir, running_master master) {
@@ -243,12 +254,12 @@ std::string first_generations(const std::string& full, int generations) {
 void expect_undisturbed_run_after_stuck_worker_3(const char* disturbance, void (*stick)(const started_worker&)) {
   scratch_dir dir;
   prepare(dir, disturbance);
-  const running_master master = start_harness(dir, 2, 30, {"--job-timeout", "2"});
+  const running_master master = start_master(dir, 2, 30, {"--job-timeout", "2"});
   const started_worker victim = wait_for_start(dir, 3);
   ASSERT_GT(victim.pid, 0) << "worker 3 never started a job";
   stick(victim);
   const master_end end = wait_for(dir, master);
-  const expected_run expected = expected_harness_run(2, 30);
+  const expected_run expected = expected_master_run(2, 30, pool_size);
   ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
   EXPECT_EQ(after_table_echo(end.out), expected.report_out);
   EXPECT_EQ(end.report_file, expected.report_file);
@@ -278,8 +289,8 @@ struct poison_case {
 };
 
 TEST(PoisonCandidate, TheRunStopsAfterItsAttemptsWithEveryEarlierGenerationReported) {
-  // Three generations; candidate 5 of the third is (1, 5), on which every worker crashes.
-  const std::string named = " ERROR x_cque_c: candidate 5 (temperature index 1, density index 5) ended ";
+  // Three generations; candidate 5 of the third is (3, 5), on which every worker crashes.
+  const std::string named = " ERROR x_cque_c: candidate 5 (temperature index 3, density index 5) ended ";
   const std::vector<poison_case> cases = {
       {{}, named + "3 workers, as many as a candidate may: worker ", 3},
       {{"--max-attempts", "2"}, named + "2 workers, as many as a candidate may: worker ", 2},
@@ -289,12 +300,12 @@ TEST(PoisonCandidate, TheRunStopsAfterItsAttemptsWithEveryEarlierGenerationRepor
     SCOPED_TRACE(c.line_start);
     scratch_dir dir;
     prepare(dir, "poison");
-    const master_end end = wait_for(dir, start_harness(dir, 3, 12, c.options));
+    const master_end end = wait_for(dir, start_master(dir, 3, 12, c.options));
     EXPECT_EQ(end.exit_status, 1);
     const std::vector<std::string> out = lines_of(after_table_echo(end.out));
     ASSERT_FALSE(out.empty());
     EXPECT_TRUE(out.back().starts_with(c.line_start)) << out.back();
-    EXPECT_EQ(end.report_file, first_generations(expected_harness_run(3, 12).report_file, 2));
+    EXPECT_EQ(end.report_file, first_generations(expected_master_run(3, 12, pool_size).report_file, 2));
     EXPECT_EQ(lines_holding(end.log, " requeued; tid="), c.workers_ended) << end.log;
   }
 }
@@ -302,7 +313,7 @@ TEST(PoisonCandidate, TheRunStopsAfterItsAttemptsWithEveryEarlierGenerationRepor
 TEST(PoisonCandidate, TheLineNamesEveryWorkerItEnded) {
   scratch_dir dir;
   prepare(dir, "poison");
-  const master_end end = wait_for(dir, start_harness(dir, 1, 12));
+  const master_end end = wait_for(dir, start_master(dir, 3, 12, {}));
   EXPECT_EQ(end.exit_status, 1);
   // Worker 4 holds candidate 5 first; the ends on the log, in order, name the others.
   std::string named;
@@ -316,9 +327,8 @@ TEST(PoisonCandidate, TheLineNamesEveryWorkerItEnded) {
   }
   const std::vector<std::string> out = lines_of(after_table_echo(end.out));
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back(), " ERROR x_cque_c: candidate 5 (temperature index 1, density index 5) ended 3 workers, as "
+  EXPECT_EQ(out.back(), " ERROR x_cque_c: candidate 5 (temperature index 3, density index 5) ended 3 workers, as "
                         "many as a candidate may: " + named);
-  EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
 }
 
 // ---- a pool that heals ----------------------------------------------------------------------
@@ -334,7 +344,7 @@ int started_tid(const scratch_dir& dir, int index) {
 TEST(Respawn, TwoWorkersKilledMidGenerationAreReplacedUnderTheirIndices) {
   scratch_dir dir;
   prepare(dir, "slow");
-  const running_master master = start_harness(dir, 2, 30, {"--respawn"});
+  const running_master master = start_master(dir, 2, 30, {"--respawn"});
   const started_worker third = wait_for_start(dir, 3);
   const started_worker eighth = wait_for_start(dir, 7);
   ASSERT_GT(third.pid, 0);
@@ -342,7 +352,7 @@ TEST(Respawn, TwoWorkersKilledMidGenerationAreReplacedUnderTheirIndices) {
   ::kill(third.pid, SIGKILL);
   ::kill(eighth.pid, SIGKILL);
   const master_end end = wait_for(dir, master);
-  const expected_run expected = expected_harness_run(2, 30);
+  const expected_run expected = expected_master_run(2, 30, pool_size);
   ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
   EXPECT_EQ(after_table_echo(end.out), expected.report_out);
   EXPECT_EQ(end.report_file, expected.report_file);

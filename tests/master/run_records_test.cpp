@@ -47,14 +47,15 @@ void prepare(const scratch_dir& dir) {
   dir.write("seq_d.in", table_text());
 }
 
-std::vector<std::string> harness_args(const std::vector<std::string>& options) {
-  std::vector<std::string> args{HARNESS_PROGRAM, std::to_string(generations), std::to_string(population)};
+std::vector<std::string> master_args(const std::vector<std::string>& options) {
+  std::vector<std::string> args{MASTER_PROGRAM, "--generations", std::to_string(generations), "--population",
+                                std::to_string(population)};
   args.insert(args.end(), options.begin(), options.end());
   return args;
 }
 
-pid_t start_harness(const scratch_dir& dir, const std::vector<std::string>& options) {
-  const std::vector<std::string> args = harness_args(options);
+pid_t start_master(const scratch_dir& dir, const std::vector<std::string>& options) {
+  const std::vector<std::string> args = master_args(options);
   const std::string out = dir.file("master.out"), err = dir.file("master.err");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -80,7 +81,7 @@ run_end wait_for(const scratch_dir& dir, pid_t pid) {
 run_end run(const std::vector<std::string>& options) {
   scratch_dir dir;
   prepare(dir);
-  return wait_for(dir, start_harness(dir, options));
+  return wait_for(dir, start_master(dir, options));
 }
 
 // Worker 3's process once it holds its first job, waiting up to 30 s.
@@ -149,7 +150,7 @@ std::vector<json> expect_every_evaluation_once(const std::vector<json>& records,
   for (const json& e : evaluations) {
     const int g = e.at("generation"), k = e.at("candidate");
     ++seen[{g, k}];
-    const int t = generations - g + 1;
+    const int t = g;  // the master pairs temperature row g with density rows 1 to P
     EXPECT_EQ(e.at("temperature_index"), t) << e;
     EXPECT_EQ(e.at("density_index"), k) << e;
     EXPECT_EQ(e.at("values").get<std::vector<double>>(), answer_for(t, k)) << e;
@@ -165,7 +166,7 @@ TEST(RunRecords, OptionsLeaveStandardOutputAndTheFilesAlone) {
   const run_end plain = run({});
   scratch_dir dir;
   prepare(dir);
-  const run_end observed = wait_for(dir, start_harness(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json", "--summary"}));
+  const run_end observed = wait_for(dir, start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json", "--summary"}));
   ASSERT_EQ(plain.exit_status, 0) << plain.out;
   ASSERT_EQ(observed.exit_status, 0) << observed.out << observed.err;
   EXPECT_EQ(observed.out, plain.out);
@@ -184,7 +185,7 @@ TEST(RunRecords, OptionsLeaveStandardOutputAndTheFilesAlone) {
 TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace) {
   scratch_dir dir;
   prepare(dir);
-  const pid_t master = start_harness(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
+  const pid_t master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
   const pid_t victim = wait_for_worker_3(dir);
   ASSERT_GT(victim, 0) << "worker 3 never started a job";
   ::kill(victim, SIGKILL);
@@ -236,14 +237,14 @@ TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace
   EXPECT_NE(dir.read("timeline.svg").find("<svg"), std::string::npos) << "no SVG";
 }
 
-// The harness runs inside `script`, which gives it a pseudo-terminal for standard error;
+// The master runs inside `script`, which gives it a pseudo-terminal for standard error;
 // standard output goes to a file, as it would from a user's shell.
 TEST(RunRecords, TheProgressLineShowsOnATerminalOnly) {
   const run_end plain = run({});
   scratch_dir dir;
   prepare(dir);
   std::string command = "cd " + dir.path().string() + " && script -qec '";
-  for (const std::string& a : harness_args({})) command += a + " ";
+  for (const std::string& a : master_args({})) command += a + " ";
   command += ">master.out' typescript </dev/null >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string terminal = dir.read("typescript");

@@ -19,8 +19,8 @@
 //                     overtake its answer on a direct link
 //   sleeper           as slow, but worker 3 never answers its first job: it sleeps on,
 //                     alive, until it is killed
-//   poison            every worker ends, without a word, at the job of candidate (1, 5)
-//                     (a vector whose first two reals are 1 and 5), as a worker that
+//   poison            every worker ends, without a word, at the job of candidate (3, 5)
+//                     (a vector whose first two reals are 3 and 5), as a worker that
 //                     crashes on one particular input would; the others answer at once
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
@@ -166,7 +166,7 @@ int main() {
     if (what == "sleeper" && me == 3) {
       for (;;) ::pause();
     }
-    if (what == "poison" && r8_frm_p[0] == 1.0 && r8_frm_p[1] == 5.0) std::_Exit(1);
+    if (what == "poison" && r8_frm_p[0] == 3.0 && r8_frm_p[1] == 5.0) std::_Exit(1);
     if (what == "hand-off" && me == 3) {
       wait_for_every_other_answer();
       std::_Exit(1);
