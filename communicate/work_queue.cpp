@@ -219,7 +219,7 @@ void on_result(queue_call& q) {
   who = wire::read_result_sender();
   // A task replaced under this index answers as an ended worker; one replaced before it
   // holds nothing of this run any more.
-  const former_task former = former_task_of(sender_of_received());
+  const former_task former = q.settings.respawn ? former_task_of(sender_of_received()) : former_task{};
   const bool from_ended_task = former.worker >= 0 && former.worker == who;
   if (from_ended_task && !former.last) {
     drop_result(q, who, 0, drop_reason::after_end_no_job);
