@@ -341,6 +341,14 @@ int started_tid(const scratch_dir& dir, int index) {
   return tid;
 }
 
+// The line of a worker's log that names the host it runs on.
+std::string host_line(const std::string& worker_log) {
+  for (const std::string& line : lines_of(worker_log)) {
+    if (line.starts_with(" This computer =")) return line;
+  }
+  return "<no host line in>\n" + worker_log;
+}
+
 TEST(Respawn, TwoWorkersKilledMidGenerationAreReplacedUnderTheirIndices) {
   scratch_dir dir;
   prepare(dir, "slow");
@@ -368,6 +376,8 @@ TEST(Respawn, TwoWorkersKilledMidGenerationAreReplacedUnderTheirIndices) {
         << end.log;
     const std::string worker_log = dir.read("logs/vx_std" + std::to_string(replacement));
     EXPECT_EQ(lines_holding(worker_log, " me=" + int_item(index)), 1) << worker_log;
+    // On the host the killed worker ran on (on a machine of several hosts, a test of its own).
+    EXPECT_EQ(host_line(worker_log), host_line(dir.read("logs/vx_std" + std::to_string(killed.tid))));
   }
 }
 
