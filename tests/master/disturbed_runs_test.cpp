@@ -352,7 +352,7 @@ std::string host_line(const std::string& worker_log) {
 TEST(Respawn, TwoWorkersKilledMidGenerationAreReplacedUnderTheirIndices) {
   scratch_dir dir;
   prepare(dir, "slow");
-  const running_master master = start_master(dir, 2, 30, {"--respawn"});
+  const running_master master = start_master(dir, 2, 30, {"--respawn", "--jobs", "jobs.jsonl"});
   const started_worker third = wait_for_start(dir, 3);
   const started_worker eighth = wait_for_start(dir, 7);
   ASSERT_GT(third.pid, 0);
@@ -376,6 +376,10 @@ TEST(Respawn, TwoWorkersKilledMidGenerationAreReplacedUnderTheirIndices) {
         << end.log;
     const std::string worker_log = dir.read("logs/vx_std" + std::to_string(replacement));
     EXPECT_EQ(lines_holding(worker_log, " me=" + int_item(index)), 1) << worker_log;
+    EXPECT_EQ(lines_holding(dir.read("jobs.jsonl"), "{\"event\":\"worker_start\",\"worker\":" +
+                                                        std::to_string(index) + ",\"tid\":" +
+                                                        std::to_string(replacement) + ","),
+              1);
     // On the host the killed worker ran on (on a machine of several hosts, a test of its own).
     EXPECT_EQ(host_line(worker_log), host_line(dir.read("logs/vx_std" + std::to_string(killed.tid))));
   }
