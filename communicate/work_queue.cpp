@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <optional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -205,15 +205,16 @@ void drop_result(const queue_call& q, std::int32_t w, std::int32_t k, drop_reaso
   tell(&run_observer::result_dropped, drop_event{q.generation, k, w, task(q, w), reason, run_microseconds()});
 }
 
-// A result named after a worker whose end is known is what it sent before its end, read
-// after the daemon's report: it is the job's result while that result is still missing,
-// whether or not the job has gone out again meanwhile.
 // The task that sent the active receive buffer.
 std::int32_t sender_of_received() {
   int bytes = 0, tag = 0, source = 0;
   if (pvm_bufinfo(pvm_getrbuf(), &bytes, &tag, &source) < 0) return 0;
   return source;
 }
+
+// A result named after a worker whose end is known is what it sent before its end, read
+// after the daemon's report: it is the job's result while that result is still missing,
+// whether or not the job has gone out again meanwhile.
 
 void on_result(queue_call& q) {
   who = wire::read_result_sender();
