@@ -1,13 +1,9 @@
 #include "communicate/fatal_line.hpp"
 
-#include "communicate/hostutil/fbuff.hpp"
+#include "textio/fault_stop.hpp"
 
 namespace communicate {
 
-void stop_with_line(int unit, std::span<const textio::free_item> items) {
-  textio::write_free(unit, items);
-  fbuff();
-  textio::stop(1);
-}
+void stop_with_line(int unit, std::span<const textio::free_item> items) { textio::stop_on_fault(unit, items); }
 
 }  // namespace communicate

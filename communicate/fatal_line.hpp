@@ -1,6 +1,5 @@
 // The end of a process that meets a fault it cannot go on from: one free-format line on
-// a unit, every buffered stream flushed so that the line and what came before it are out,
-// then the stop with status 1.
+// a unit, then the one fault stop of the process (textio/fault_stop.hpp), status 1.
 #pragma once
 
 #include <initializer_list>

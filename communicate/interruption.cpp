@@ -3,10 +3,12 @@
 #include <pvm3.h>
 
 #include <csignal>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "communicate/hostutil/fbuff.hpp"
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -25,12 +27,19 @@ void install_handlers() {
   // Writes and reads the signal lands in go on; the receives wait in slices anyway.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // A hang-up (the terminal closed, the session ended) is an interruption like the others.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
   handlers_installed = true;
 }
 
 }  // namespace
+
+void let_output_failures_be_errors() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int signal_number : {SIGPIPE, SIGXFSZ}) sigaction(signal_number, &ignore, nullptr);
+}
 
 void take_down_on_interruption(std::span<const std::int32_t> tids) {
   tasks_to_kill.insert(tasks_to_kill.end(), tids.begin(), tids.end());
@@ -52,9 +61,7 @@ void stop_after_interruption(std::string_view operation) {
   for (const std::int32_t tid : tasks_to_kill) pvm_kill(tid);
   pvm_exit();
   const std::string line = "ERROR " + std::string(operation) + ": interrupted by signal=";
-  textio::write_free(textio::stdout_unit, {line, signal_number});
-  fbuff();
-  textio::stop(128 + signal_number);
+  textio::stop_on_fault(textio::stdout_unit, {line, signal_number}, 128 + signal_number);
 }
 
 }  // namespace communicate

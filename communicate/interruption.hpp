@@ -1,6 +1,6 @@
-// A master interrupted from the terminal or by its batch system (SIGINT, SIGTERM) must not
-// leave its pool running in the virtual machine, nor its report files half written. The
-// signal is only noted; the receive the master waits in looks at the note a few times a
+// A master interrupted from the terminal, by its batch system or by a hang-up (SIGINT,
+// SIGTERM, SIGHUP) must not leave its pool running in the virtual machine, nor its report
+// files half written. The signal is only noted; the receive the master waits in looks at the note a few times a
 // second, kills every task of the pools it started, closes every unit and ends the
 // process with status 128 + the signal's number.
 #pragma once
@@ -11,8 +11,14 @@
 
 namespace communicate {
 
+// A reader of standard output that goes away (SIGPIPE) or a file-size limit (SIGXFSZ)
+// must not end the master by a signal with its report file cut short: both are ignored,
+// so that the write fails and is reported as an output failure (textio.hpp), and the
+// master completes its files. A master calls it before it writes anything.
+void let_output_failures_be_errors();
+
 // Adds these tasks to those an interruption kills, and from the first call on catches
-// SIGINT and SIGTERM. x_sp_c calls it for every pool it starts.
+// SIGINT, SIGTERM and SIGHUP. x_sp_c calls it for every pool it starts.
 void take_down_on_interruption(std::span<const std::int32_t> tids);
 
 // Whether the handlers are in place (receives then wait in short slices).

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -22,8 +23,7 @@ route route_from_environment() {
   if (name == "direct") return route::direct;
   if (name == "daemon") return route::daemon;
   const std::string line = std::string("ERROR ") + route_variable + ": expected direct or daemon, got " + value;
-  textio::write_free(textio::stderr_unit, {line});
-  textio::stop(1);
+  textio::stop_on_fault(textio::stderr_unit, {line});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "communicate/routing.hpp"
 #include "communicate/run_events.hpp"
 #include "communicate/task_exits.hpp"
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -124,6 +125,16 @@ void rotate_by_start(std::int32_t strt, std::int32_t nhost) {
   cmpshft(prmhost, ((strt % nhost) + nhost) % nhost, nhost);
 }
 
+// Why one start failed, for whoever reads the terminal: fort.1 only says that starts
+// failed, and the task list holds nothing but PVM's code.
+void tell_failed_start(const name_text& program, const name_text& where, std::int32_t code) {
+  const std::string line = "x_sp_c: no task of " + std::string(program.trimmed()) + " started on host " +
+                           std::string(where.trimmed()) + ": " + pvm_error_text(code) + "; check that " +
+                           std::string(program.trimmed()) +
+                           " is on that host's spawn path (ep= in the PVM hostfile, default $HOME/pvm3/bin/$PVM_ARCH)";
+  textio::write_formatted(textio::stderr_unit, {textio::edit::text(line)});
+}
+
 void tell_pool_started(std::string_view program, std::int32_t numtot) {
   pool_size = numtot;
   std::array<std::string_view, task_slots> hosts{};
@@ -134,16 +145,6 @@ void tell_pool_started(std::string_view program, std::int32_t numtot) {
   tell(&run_observer::pool_started, pool_event{program, std::span<const std::int32_t>(tids).first(count),
                                                std::span<const std::string_view>(hosts).first(count),
                                                run_microseconds()});
-}
-
-// Why one start failed, for whoever reads the terminal: fort.1 only says that starts
-// failed, and the task list holds nothing but PVM's code.
-void tell_failed_start(const name_text& program, const name_text& where, std::int32_t code) {
-  const std::string line = "x_sp_c: no task of " + std::string(program.trimmed()) + " started on host " +
-                           std::string(where.trimmed()) + ": " + pvm_error_text(code) + "; check that " +
-                           std::string(program.trimmed()) +
-                           " is on that host's spawn path (ep= in the PVM hostfile, default $HOME/pvm3/bin/$PVM_ARCH)";
-  textio::write_formatted(textio::stderr_unit, {textio::edit::text(line)});
 }
 
 }  // namespace
@@ -239,8 +240,7 @@ std::string_view spawned_host(std::int32_t tid) {
 
 void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp) {
   if (ishft < 0) {
-    textio::write_free(log_unit, {"ERROR: x_sp_c ishft < 0"});
-    textio::stop(1);
+    stop_with_line(log_unit, {"ERROR: x_sp_c ishft < 0"});
   }
   // Only the first ncomp entries take part; the list has room for no more than its size.
   const std::int32_t taking_part = std::clamp(ncomp, 0, static_cast<std::int32_t>(array.size()));
@@ -253,7 +253,7 @@ void shutdown(std::int32_t nproc, const tid_list& tids_to_kill) {
   const std::int32_t slots = std::clamp(nproc, 0, task_slots);
   for (std::int32_t k = 0; k < slots; ++k) info = platform().kill(tids_to_kill[static_cast<std::size_t>(k)]);
   info = platform().leave();
-  textio::stop(1);
+  textio::stop_on_fault(log_unit, std::string_view{});  // its lines are on the log already
 }
 
 }  // namespace communicate

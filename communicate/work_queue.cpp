@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "communicate/fatal_line.hpp"
-#include "communicate/hostutil/fbuff.hpp"
 #include "communicate/job_attempts.hpp"
 #include "communicate/job_deadlines.hpp"
 #include "communicate/job_table.hpp"
@@ -28,10 +27,12 @@
 #include "communicate/pvm_failure.hpp"
 #include "communicate/queue_settings.hpp"
 #include "communicate/respawn.hpp"
+#include "communicate/result_count.hpp"
 #include "communicate/run_events.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/state.hpp"
 #include "communicate/task_exits.hpp"
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {
@@ -194,6 +195,7 @@ void end_overdue_workers(queue_call& q) {
 
 void file_result(queue_call& q, std::int32_t w, std::int32_t k, bool after_end) {
   wire::read_result_values(rcv_c, r8_frm_c, k - 1, operation, "job=", k);
+  check_result_count(rcv_c, w, k);
   const auto count = static_cast<std::size_t>(rcv_c);
   const std::span<const double> values = std::span<const double>(r8_frm_c).subspan(static_cast<std::size_t>(k - 1) * count, count);
   tell(&run_observer::result_filed,
@@ -257,10 +259,8 @@ void stop_if_no_worker_left(const queue_call& q) {
     line += separator + ("worker " + std::to_string(e.worker) + " tid=" + std::to_string(e.tid));
     separator = ", ";
   }
-  // Written whole, not wrapped at the free-format width: the line is to be searched for.
-  textio::write_formatted(textio::stdout_unit, {textio::edit::text(" " + line)});
-  fbuff();
-  textio::stop(1);
+  // Written whole, not folded at the free-format width: the line is to be searched for.
+  textio::stop_on_fault_text(textio::stdout_unit, " " + line);
 }
 
 // An answer sent before one of those ends may still be waiting; only without one does the
@@ -286,6 +286,7 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   if (ipsz <= 0) return;
   check_call(pool, ipsz);
   table.start(ipsz, pool.nproc);
+  start_result_count();
   const queue_settings& settings = get_queue_settings();
   queue_call q{pool, msgtype, ipsz, ++calls, settings, job_deadlines(std::int64_t{settings.job_timeout_seconds} * us_per_s)};
 

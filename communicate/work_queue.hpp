@@ -28,6 +28,10 @@ namespace communicate {
 // A result from a worker that holds no job ends the process with "ERROR TRAP1: x_cdat_c
 // k=" (while jobs are still handed out) or "ERROR TRAP2: x_cdat_c who=" (while the last
 // results are collected) on standard output.
+//
+// Every result of one call must carry the count of the call's first result, since the
+// results are laid out by it: one that differs ends the process with one line on
+// standard output (result_count.hpp).
 void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz);
 
 }  // namespace communicate

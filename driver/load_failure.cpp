@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace driver {
@@ -9,9 +10,7 @@ namespace driver {
 void stop_on_input(std::string_view cause) {
   // A formatted line, not a free-format one: a long file name or system text must not be
   // folded over two lines.
-  std::string line = "ERROR(STOP): " + std::string(cause);
-  textio::write_formatted(textio::stdout_unit, {textio::edit::text(line)});
-  textio::stop(1);
+  textio::stop_on_fault_text(textio::stdout_unit, "ERROR(STOP): " + std::string(cause));
 }
 
 }  // namespace driver

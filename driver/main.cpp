@@ -42,6 +42,7 @@ void put_in_force(const driver::run_settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  communicate::let_output_failures_be_errors();
   const driver::command_line_outcome command = driver::read_command_line(argc, argv);
   if (!command.settings) {
     std::fputs(command.output.c_str(), stdout);

@@ -7,17 +7,7 @@
 
 namespace driver {
 
-namespace {
-
-constexpr std::size_t widest_number = 32;  // a double's or an int64's shortest text fits
-
-}  // namespace
-
-void record_writer::make_room(std::size_t bytes) {
-  if (room - used_ < bytes) flush();
-}
-
-record_writer& record_writer::text(std::string_view raw) {
+record_writer& record_writer::text_in_parts(std::string_view raw) {
   while (!raw.empty()) {
     make_room(1);
     const std::size_t n = std::min(raw.size(), room - used_);
@@ -32,7 +22,12 @@ record_writer& record_writer::text(std::string_view raw) {
 // name never holds one) becomes U+FFFD, so the line stays valid UTF-8 whatever it is.
 record_writer& record_writer::quoted(std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
+  const auto plain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  };
   text("\"");
+  if (std::all_of(s.begin(), s.end(), plain)) return text(s).text("\"");
   for (const char c : s) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '"' || byte == '\\') {
@@ -48,13 +43,6 @@ record_writer& record_writer::quoted(std::string_view s) {
     }
   }
   return text("\"");
-}
-
-record_writer& record_writer::integer(std::int64_t value) {
-  make_room(widest_number);
-  const auto [end, error] = std::to_chars(buffer_.data() + used_, buffer_.data() + room, value);
-  used_ = static_cast<std::size_t>(end - buffer_.data());
-  return *this;
 }
 
 record_writer& record_writer::boolean(bool value) { return text(value ? "true" : "false"); }

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -24,9 +26,20 @@ class record_writer {
   record_writer(const record_writer&) = delete;
   record_writer& operator=(const record_writer&) = delete;
 
-  record_writer& text(std::string_view raw);   // as it is: punctuation, keys
-  record_writer& quoted(std::string_view s);   // a JSON string
-  record_writer& integer(std::int64_t value);
+  // As it is: punctuation, keys. Inline, as most of a line is made of these.
+  record_writer& text(std::string_view raw) {
+    if (raw.size() > room - used_) return text_in_parts(raw);
+    std::memcpy(buffer_.data() + used_, raw.data(), raw.size());
+    used_ += raw.size();
+    return *this;
+  }
+  record_writer& integer(std::int64_t value) {
+    make_room(widest_number);
+    used_ = static_cast<std::size_t>(std::to_chars(buffer_.data() + used_, buffer_.data() + room, value).ptr -
+                                     buffer_.data());
+    return *this;
+  }
+  record_writer& quoted(std::string_view s);  // a JSON string
   record_writer& boolean(bool value);
   // A real that reads back as the same double; NaN and infinities, which no JSON number
   // holds, as the strings "NaN", "Infinity" and "-Infinity".
@@ -39,9 +52,13 @@ class record_writer {
   void close();
 
  private:
-  void make_room(std::size_t bytes);
+  void make_room(std::size_t bytes) {
+    if (room - used_ < bytes) flush();
+  }
+  record_writer& text_in_parts(std::string_view raw);
 
   static constexpr std::size_t room = 64 * 1024;
+  static constexpr std::size_t widest_number = 32;  // a double's or an int64's shortest text fits
   std::FILE* file_;
   std::array<char, room> buffer_{};
   std::size_t used_ = 0;

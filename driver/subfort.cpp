@@ -1,5 +1,6 @@
 #include "driver/subfort.hpp"
 
+#include "driver/evaluation_guards.hpp"
 #include "driver/limits.hpp"
 #include "driver/population.hpp"
 #include "driver/report.hpp"
@@ -19,8 +20,10 @@ void subfort(std::int32_t maxgen, std::int32_t ipopsize, const communicate::real
   }
   vectors::validate_indices(ipopsize, listin);
   vectors::assemble_vectors(ipopsize);
-  std::int32_t nout = 0;  // the report takes two results per candidate whatever the count
+  refuse_unwritable_report_file();
+  std::int32_t nout = 0;
   subq(maxgen, ipopsize, vector_width, nout, vectors::plistin, plistout);
+  refuse_unreportable_results(ipopsize, nout);
   report::write_generation(maxgen, ipopsize, listin, plistout);
 }
 

@@ -24,10 +24,17 @@ void trace_record::finish() {
   open_ = false;
 }
 
-record_writer& trace_record::begin(std::string_view phase, std::string_view name, int pid, std::int32_t tid) {
-  out_.text(first_ ? "{\"ph\":" : ",{\"ph\":").quoted(phase).text(",\"name\":").quoted(name);
+record_writer& trace_record::begin_named(char phase, int pid, std::int32_t tid) {
+  const char ph[] = {'"', phase, '"'};
+  out_.text(first_ ? "{\"pid\":" : ",{\"pid\":").integer(pid).text(",\"tid\":").integer(tid);
   first_ = false;
-  return out_.text(",\"pid\":").integer(pid).text(",\"tid\":").integer(tid);
+  return out_.text(",\"ph\":").text({ph, sizeof ph}).text(",\"name\":\"");
+}
+
+record_writer& trace_record::begin(char phase, std::string_view name, int pid, std::int32_t tid) {
+  begin_named(phase, pid, tid);
+  out_.text(name);  // every name here is plain text: no escapes
+  return out_.text("\"");
 }
 
 void trace_record::end(std::int64_t at_us) {
@@ -36,9 +43,9 @@ void trace_record::end(std::int64_t at_us) {
 }
 
 void trace_record::name_process(int pid, std::string_view host) {
-  begin("M", "process_name", pid, 0).text(",\"args\":{\"name\":").quoted(host).text("}");
+  begin('M', "process_name", pid, 0).text(",\"args\":{\"name\":").quoted(host).text("}");
   end(0);
-  begin("M", "process_sort_index", pid, 0).text(",\"args\":{\"sort_index\":").integer(pid).text("}");
+  begin('M', "process_sort_index", pid, 0).text(",\"args\":{\"sort_index\":").integer(pid).text("}");
   end(0);
 }
 
@@ -58,7 +65,7 @@ int trace_record::process_of_worker(std::int32_t w) const {
 }
 
 void trace_record::instant(std::string_view name, std::int32_t w, std::int64_t at_us) {
-  begin("i", name, process_of_worker(w), w).text(",\"s\":\"t\",\"cat\":\"worker\",\"ts\":").integer(at_us);
+  begin('i', name, process_of_worker(w), w).text(",\"s\":\"t\",\"cat\":\"worker\",\"ts\":").integer(at_us);
 }
 
 void trace_record::pool_started(const communicate::pool_event& e) {
@@ -66,9 +73,9 @@ void trace_record::pool_started(const communicate::pool_event& e) {
     const auto w = static_cast<std::int32_t>(i);
     worker_process_[i] = process_of(e.hosts[i]);
     const std::string name = "worker " + std::to_string(w) + " (tid " + std::to_string(e.tids[i]) + ")";
-    begin("M", "thread_name", worker_process_[i], w).text(",\"args\":{\"name\":").quoted(name).text("}");
+    begin('M', "thread_name", worker_process_[i], w).text(",\"args\":{\"name\":").quoted(name).text("}");
     end(e.at_us);
-    begin("M", "thread_sort_index", worker_process_[i], w).text(",\"args\":{\"sort_index\":").integer(w).text("}");
+    begin('M', "thread_sort_index", worker_process_[i], w).text(",\"args\":{\"sort_index\":").integer(w).text("}");
     end(e.at_us);
     instant("worker start", w, e.at_us);
     out_.text(",\"args\":{\"tid\":").integer(e.tids[i]).text(",\"host\":").quoted(e.hosts[i]).text("}");
@@ -84,9 +91,8 @@ void trace_record::job_sent(const communicate::job_event& e) {
 }
 
 void trace_record::result_filed(const communicate::result_event& e) {
-  std::array<char, 32> name{};
-  std::snprintf(name.data(), name.size(), "candidate %d", static_cast<int>(e.job));
-  begin("X", name.data(), process_of_worker(e.worker), e.worker).text(",\"cat\":\"evaluation\",\"ts\":").integer(e.sent_us);
+  begin_named('X', process_of_worker(e.worker), e.worker).text("candidate ").integer(e.job);
+  out_.text("\",\"cat\":\"evaluation\",\"ts\":").integer(e.sent_us);
   out_.text(",\"dur\":").integer(e.at_us - e.sent_us);
   out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job);
   out_.text(",\"values\":").reals(e.values).text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
@@ -96,7 +102,7 @@ void trace_record::result_filed(const communicate::result_event& e) {
 void trace_record::worker_ended(const communicate::end_event& e) {
   if (e.job_requeued != 0) {
     const std::string name = "candidate " + std::to_string(e.job_requeued) + " (lost)";
-    begin("X", name, process_of_worker(e.worker), e.worker).text(",\"cat\":\"lost\",\"ts\":").integer(e.job_sent_us);
+    begin('X', name, process_of_worker(e.worker), e.worker).text(",\"cat\":\"lost\",\"ts\":").integer(e.job_sent_us);
     out_.text(",\"dur\":").integer(e.at_us - e.job_sent_us);
     out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job_requeued).text("}");
     end(e.at_us);
@@ -112,7 +118,7 @@ void trace_record::worker_ended(const communicate::end_event& e) {
 void trace_record::generation_done(const communicate::generation_event& e) {
   std::array<char, 48> name{};
   std::snprintf(name.data(), name.size(), "generation %d done", static_cast<int>(e.generation));
-  begin("i", name.data(), no_host_process, 0).text(",\"s\":\"g\",\"cat\":\"generation\",\"ts\":").integer(e.at_us);
+  begin('i', name.data(), no_host_process, 0).text(",\"s\":\"g\",\"cat\":\"generation\",\"ts\":").integer(e.at_us);
   end(e.at_us);
   out_.flush();
 }

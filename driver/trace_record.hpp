@@ -34,8 +34,10 @@ class trace_record final : public communicate::run_observer {
   void finish();
 
  private:
-  // Starts an event with its phase, name and place; ends one at `at_us`.
-  record_writer& begin(std::string_view phase, std::string_view name, int pid, std::int32_t tid);
+  // Starts an event with its phase and place, up to the opening quote of its name, which
+  // the caller writes and closes; ends one at `at_us`.
+  record_writer& begin_named(char phase, int pid, std::int32_t tid);
+  record_writer& begin(char phase, std::string_view name, int pid, std::int32_t tid);
   void end(std::int64_t at_us);
   void instant(std::string_view name, std::int32_t w, std::int64_t at_us);
   void name_process(int pid, std::string_view host);

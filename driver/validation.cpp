@@ -3,6 +3,7 @@
 
 #include "driver/tables.hpp"
 #include "driver/vectors.hpp"
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace driver::vectors {
@@ -25,13 +26,10 @@ void run_pass(const index_pass& pass, std::int32_t ipopsize, const communicate::
     pass.indexs[candidate] = index;
     // Written so that an index that is not a number fails the upper test.
     if (!(index <= static_cast<double>(pass.rows))) {
-      textio::write_free(textio::stdout_unit,
-                         {pass.opening, i, ")=", index, pass.upper_bound, pass.rows});
-      textio::stop(1);
+      textio::stop_on_fault(textio::stdout_unit, {pass.opening, i, ")=", index, pass.upper_bound, pass.rows});
     }
     if (index < 1.0) {
-      textio::write_free(textio::stdout_unit, {pass.opening, i, ")=", index, " < 1"});
-      textio::stop(1);
+      textio::stop_on_fault(textio::stdout_unit, {pass.opening, i, ")=", index, " < 1"});
     }
   }
 }

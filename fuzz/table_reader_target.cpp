@@ -2,15 +2,18 @@
 // read by the table loader exactly as the master reads "seq_d.in".
 //
 // The loader either returns the number of complete rows or refuses the file with a stop
-// of non-zero status. Either way nothing may be written outside the value list and the
+// of non-zero status. The reader is then run on its own over the file, and its refusal,
+// if any, must be a short line of printable characters. Either way nothing may be written outside the value list and the
 // index table; on a return every counted row must hold positions the vector assembly can
 // follow, and rows past the partial one must be left alone.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "driver/limits.hpp"
 #include "driver/table_file.hpp"
@@ -19,12 +22,18 @@
 #include "fuzz/invariant.hpp"
 #include "fuzz/scratch_dir.hpp"
 #include "fuzz/stop_catcher.hpp"
+#include "textio/list_reader.hpp"
 
 namespace {
 
 using driver::tables::index_row;
 using driver::tables::index_table;
 using driver::tables::value_list;
+
+// A refusal's message beyond the file's name: the line number, the quoted text (at most
+// 32 bytes, each escaped in at most 4 characters, and the note that it was shortened)
+// and the reason.
+constexpr std::size_t longest_refusal_beyond_name = 300;
 
 const std::string& table_path() {
   static const std::string path = fuzz::scratch_dir() + "/seq_d.in";
@@ -58,6 +67,24 @@ void check_loaded(std::int32_t loaded, const index_table& rows) {
   }
 }
 
+bool printable(char c) { return c >= 0x20 && c < 0x7f; }
+
+// The reader on its own, as far as the file lets it: whatever the file holds, a refusal
+// is a short message of printable characters (the text it quotes escaped and cut short).
+void check_refusal_message() {
+  textio::list_reader reader;
+  if (reader.open(table_path()) != 0) return;
+  try {
+    std::array<double, 7> reals{};
+    while (reader.read_reals(reals).complete) {
+    }
+  } catch (const textio::list_read_error& refusal) {
+    const std::string_view message = refusal.what();
+    fuzz::expect(message.size() <= table_path().size() + longest_refusal_beyond_name, "a refusal is short");
+    for (char c : message) fuzz::expect(printable(c), "a refusal holds only printable characters");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -77,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(values.guards_hold(), "nothing is written outside the value list");
   fuzz::expect(rows.guards_hold(), "nothing is written outside the index table");
   if (!stop) check_loaded(loaded, rows.value);
+  check_refusal_message();
   return 0;
 }

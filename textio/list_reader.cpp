@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -58,41 +59,131 @@ std::optional<std::string> readable_real(std::string_view t) {
   return out;
 }
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+void append_escaped(std::string& out, unsigned char c) {
+  constexpr char hex[] = "0123456789abcdef";
+  if (c == 0) {
+    out += "\\0";
+  } else if (c == '"' || c == '\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else if (c >= 0x20 && c < 0x7f) {
+    out += static_cast<char>(c);
+  } else {
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 0xf];
+  }
+}
 
 }  // namespace
 
+std::string quoted_text(std::string_view text, bool seen_whole) {
+  std::string out = "\"";
+  for (char c : text.substr(0, quoted_prefix_length)) append_escaped(out, static_cast<unsigned char>(c));
+  out += '"';
+  if (text.size() > quoted_prefix_length || !seen_whole) {
+    out += "... (shortened from " + std::string(seen_whole ? "" : "at least ") + std::to_string(text.size()) +
+           " bytes)";
+  }
+  return out;
+}
+
 int list_reader::open(const std::string& path) {
   name_ = path;
-  text_.clear();
-  next_line_start_ = 0;
-  current_ = {};
+  file_.reset();
+  position_ = filled_ = block_start_ = 0;
+  file_ended_ = false;
+  in_line_ = false;
   line_ = 0;
   errno = 0;
-  std::unique_ptr<std::FILE, file_closer> file(std::fopen(path.c_str(), "r"));
-  if (!file) return errno != 0 ? errno : EIO;
-  char block[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text_.append(block, got);
-  if (std::ferror(file.get())) return errno != 0 ? errno : EIO;  // a directory, for one
+  file_.reset(std::fopen(path.c_str(), "r"));
+  if (!file_) return errno != 0 ? errno : EIO;
+  // The first block is read here, so that a file that cannot be read at all (a
+  // directory, for one) is refused as one that cannot be opened.
+  errno = 0;
+  filled_ = std::fread(block_.data(), 1, block_.size(), file_.get());
+  if (std::ferror(file_.get())) return errno != 0 ? errno : EIO;
+  file_ended_ = filled_ < block_.size();
   return 0;
 }
 
+// Reads the next block once the current one is used up. Returns false at the end of the
+// file.
+bool list_reader::fill() {
+  if (position_ < filled_) return true;
+  if (file_ended_ || !file_) return false;
+  block_start_ += filled_;
+  position_ = 0;
+  errno = 0;
+  filled_ = std::fread(block_.data(), 1, block_.size(), file_.get());
+  if (std::ferror(file_.get())) {
+    const int error = errno != 0 ? errno : EIO;
+    throw list_read_error(name_ + ", line " + std::to_string(line_) + ": cannot be read: " + std::strerror(error));
+  }
+  file_ended_ = filled_ < block_.size();
+  return filled_ > 0;
+}
+
+// Begins the next line, passing over what is left of the current one. Returns false
+// when the file has no further line.
 bool list_reader::next_line() {
-  if (next_line_start_ >= text_.size()) return false;
-  std::size_t end = text_.find('\n', next_line_start_);
-  if (end == std::string::npos) end = text_.size();
-  current_ = std::string_view(text_).substr(next_line_start_, end - next_line_start_);
-  next_line_start_ = end + 1;
+  while (in_line_) {
+    if (!fill()) {
+      in_line_ = false;
+      break;
+    }
+    const char* begin = block_.data() + position_;
+    const void* newline = std::memchr(begin, '\n', filled_ - position_);
+    if (newline == nullptr) {
+      position_ = filled_;
+      continue;
+    }
+    position_ += static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
+    in_line_ = false;
+  }
+  if (!fill()) return false;
+  in_line_ = true;
   ++line_;
   return true;
 }
 
+// The next byte of the line being read, not taken, or end_of_line once the line's end is
+// taken (its '\n', or the end of the file).
+int list_reader::peek_in_line() {
+  if (!in_line_) return end_of_line;
+  if (!fill() || block_[position_] == '\n') {
+    if (position_ < filled_) take();
+    in_line_ = false;
+    return end_of_line;
+  }
+  return static_cast<unsigned char>(block_[position_]);
+}
+
+// Takes the value that starts at the current byte, up to the next blank, comma or end of
+// line; refuses it as soon as it is longer than any number can be.
+std::string_view list_reader::take_token() {
+  token_.clear();
+  token_start_ = block_start_ + position_;
+  for (int c = peek_in_line(); c != end_of_line && !ends_value(static_cast<char>(c)); c = peek_in_line()) {
+    token_ += static_cast<char>(c);
+    take();
+    if (token_.size() > max_token_length) {
+      throw list_read_error(name_ + ", line " + std::to_string(line_) + ": " + quoted_text(token_, false) +
+                            " is longer than the " + std::to_string(max_token_length) +
+                            " characters any number can take");
+    }
+  }
+  return token_;
+}
+
 void list_reader::unreadable(std::string_view token, std::string_view why) const {
-  throw list_read_error(name_ + ", line " + std::to_string(line_) + ": \"" + std::string(token) +
-                        "\" " + std::string(why));
+  const std::string where = name_ + ", line " + std::to_string(line_) + ": ";
+  if (token_start_ == 0 && token.starts_with(utf8_byte_order_mark)) {
+    throw list_read_error(where + "the file begins with a UTF-8 byte-order mark, which no number takes");
+  }
+  throw list_read_error(where + quoted_text(token) + " " + std::string(why));
 }
 
 void list_reader::convert(std::string_view token, std::int32_t& into) const {
@@ -127,31 +218,26 @@ list_read list_reader::read_items(std::span<Value> into, std::span<int> item_lin
   // A comma opening the read, or following another comma, stands for an empty field.
   bool after_comma = true;
   for (;;) {
-    while (!current_.empty()) {
-      char c = current_.front();
-      if (is_blank(c)) {
-        current_.remove_prefix(1);
+    for (int c = peek_in_line(); c != end_of_line; c = peek_in_line()) {
+      if (is_blank(static_cast<char>(c))) {
+        take();
         continue;
       }
       auto item = static_cast<std::size_t>(read.items);
       if (c == ',') {
-        current_.remove_prefix(1);
+        take();
         if (!after_comma) {
           after_comma = true;
           continue;
         }
         ++read.empty_fields;
       } else {
-        std::size_t length = 0;
-        while (length < current_.size() && !ends_value(current_[length])) ++length;
-        convert(current_.substr(0, length), into[item]);
-        current_.remove_prefix(length);
+        convert(take_token(), into[item]);
         after_comma = false;
       }
       if (item < item_lines.size()) item_lines[item] = line_;
       if (++read.items == static_cast<int>(into.size())) {
-        read.complete = true;
-        current_ = {};  // the rest of the line is not read
+        read.complete = true;  // the rest of the line is passed over by the next read
         return read;
       }
     }

@@ -106,13 +106,33 @@ int open_unit(int unit, std::string_view path);
 
 // Closes a unit, completing its file: a file that was written is cut to what was
 // written; a file that was only opened is left as it was. Closing a unit that is not
-// connected, or a standard one, does nothing.
+// connected, or a standard one, does nothing. A file that cannot be completed is an
+// output failure (below).
 void close_unit(int unit);
+
+// Writes out every unit's buffered lines and every other buffered stream of the process.
+// A unit whose file refuses them is an output failure (below).
+void flush_units();
+
+// A unit whose default file could not be created or written where it will be (a
+// directory in its place, a directory that takes no new file) ends the process as a
+// default file that cannot be opened does, with the same line; nothing is created.
+// For a program that must not start long work whose results that file is to hold.
+void refuse_unwritable_default_file(int unit);
+
+// Output failures. A file unit whose write, flush or close fails, and standard output
+// when it fails, are reported at once, each in one line on standard error naming the
+// file (or unit) and the system's reason; the unit takes no further lines, and the
+// process goes on, so that one failing output never costs the others (the report file
+// above all). From then on output_failed() is true, and every stop ends with a non-zero
+// status. unit_failed() tells whether a unit's lines are being dropped.
+bool output_failed();
+bool unit_failed(int unit);
 
 // Closes every connected unit and ends the process with the given status: 0 for a normal
 // end, non-zero for a stop caused by an error. Writes no text of its own, except one line
-// on standard error for a file it could not complete, which turns a status of 0 into 1.
-// (A process that ends without it still has its files completed at exit.)
+// on standard error for a file it could not complete. A status of 0 becomes 1 after any
+// output failure. (A process that ends without it still has its files completed at exit.)
 [[noreturn]] void stop(int status);
 
 // Fuzz targets and tests drive code whose refusals end the process; a handler set here
@@ -122,7 +142,7 @@ void close_unit(int unit);
 using stop_handler = void (*)(int status);
 void set_stop_handler(stop_handler handler);
 
-// A unit that cannot be written (a file that cannot be opened or written, unit 5, a
+// A unit that cannot be connected (a default file that cannot be opened, unit 5, a
 // negative unit) ends the process with status 1 after one line on standard error naming
 // the file or unit and the cause.
 

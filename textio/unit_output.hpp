@@ -6,8 +6,9 @@
 namespace textio::detail {
 
 // Writes complete lines, each ending in '\n', to a unit, connecting the unit to its
-// default file first when it is not connected. A unit that cannot take the lines ends
-// the process with status 1 after one line on standard error naming the cause.
+// default file first when it is not connected. A unit that cannot be connected ends the
+// process with status 1 after one line on standard error naming the cause; one whose
+// file or stream refuses the lines is an output failure (textio.hpp).
 void write_lines(int unit, std::string_view lines);
 
 }  // namespace textio::detail

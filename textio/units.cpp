@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 #include "textio/unit_output.hpp"
 
@@ -29,7 +30,13 @@ struct file_unit {
   std::FILE* stream = nullptr;
   std::string path;
   bool written = false;
+  bool failed = false;  // a write or flush failed: reported once, later lines are dropped
 };
+
+// Whether any output of the process has failed since it started; a failure outlives the
+// unit it happened on, so that the end of the process still knows of it.
+bool output_has_failed = false;
+bool standard_output_failed = false;
 
 std::map<int, file_unit>& file_units() {
   // Never destroyed, so that a line written while the process exits still finds its unit.
@@ -53,6 +60,17 @@ std::string file_failure(std::string_view what, int unit, const std::string& pat
          ": " + std::strerror(error);
 }
 
+// The first failure of a file unit is its one line on standard error; its later lines
+// are dropped, so the file keeps what was written before the failure and nothing after a
+// gap.
+void note_file_failure(int unit, file_unit& file, std::string_view what, int error) {
+  output_has_failed = true;
+  if (file.failed) return;
+  file.failed = true;
+  report(file_failure(what, unit, file.path, error != 0 ? error : EIO));
+}
+
+
 // A file that was written ends where the writing ended, so an older, longer content
 // does not survive. A file only opened is left as it was: it may be an input file.
 int cut_to_written(std::FILE* stream) {
@@ -65,27 +83,29 @@ int cut_to_written(std::FILE* stream) {
   return ftruncate(fd, written) == 0 ? 0 : errno;
 }
 
-// Flushes, cuts and closes the unit's file. Returns 0, or the system's error number.
-int complete(file_unit& file) {
+// Flushes, cuts and closes the unit's file, noting a failure. A file whose writing
+// failed already is only closed: its failure is on record.
+void complete(int unit, file_unit& file) {
+  if (file.failed) {
+    std::fclose(file.stream);
+    return;
+  }
+  errno = 0;
   int error = std::fflush(file.stream) == 0 ? 0 : errno;
+  // A flush of all streams elsewhere may have met the failure and left only the flag.
+  if (error == 0 && std::ferror(file.stream)) error = EIO;
   if (error == 0 && file.written) error = cut_to_written(file.stream);
   if (std::fclose(file.stream) != 0 && error == 0) error = errno;
-  return error;
+  if (error != 0) note_file_failure(unit, file, "complete", error);
 }
 
-// Closes every file unit, reporting each that could not be completed. Returns false
-// when one could not.
-bool close_file_units() {
-  bool all_complete = true;
+// Closes every file unit, reporting each that could not be completed.
+void close_file_units() {
   auto& units = file_units();
   while (!units.empty()) {
     auto node = units.extract(units.begin());
-    if (int error = complete(node.mapped())) {
-      report(file_failure("complete", node.key(), node.mapped().path, error));
-      all_complete = false;
-    }
+    complete(node.key(), node.mapped());
   }
-  return all_complete;
 }
 
 stop_handler installed_stop_handler = nullptr;
@@ -114,36 +134,44 @@ file_unit& connected_file(int unit) {
   auto found = file_units().find(unit);
   if (found != file_units().end()) return found->second;
   const std::string path = default_file(unit);
-  if (int error = connect(unit, path)) {
-    report(file_failure("open", unit, path, error));
-    stop(1);
-  }
+  if (int error = connect(unit, path)) stop_on_fault(stderr_unit, file_failure("open", unit, path, error) + '\n');
   return file_units().at(unit);
 }
 
+// A failed write does not end the process: the failure is reported at once and the
+// process goes on, so that a full disk under the log does not cost the report file. The
+// end of the process then has a non-zero status (see output_failed()).
 void write_to_file(int unit, std::string_view lines) {
   file_unit& file = connected_file(unit);
+  if (file.failed) return;
   file.written = true;
+  errno = 0;
   if (std::fwrite(lines.data(), 1, lines.size(), file.stream) == lines.size()) return;
-  const int error = errno;
-  // Out of the table before stopping, so that the stop does not try it once more.
-  auto node = file_units().extract(unit);
-  std::fclose(node.mapped().stream);
-  report(file_failure("write", unit, node.mapped().path, error));
-  stop(1);
+  note_file_failure(unit, file, "write", errno);
+}
+
+void flush_file(int unit, file_unit& file) {
+  if (file.failed) return;
+  errno = 0;
+  if (std::fflush(file.stream) != 0) note_file_failure(unit, file, "write", errno);
 }
 
 // Each line reaches the stream at once, through the same stdio stream as anything else
-// the process prints there, so the order of all lines holds.
+// the process prints there, so the order of all lines holds. Standard output that fails
+// (a reader that went away, a file-size limit) is reported once and written no more; it
+// must not cost the report file, which the process goes on to complete.
 void write_to_standard(int unit, std::string_view lines) {
+  if (unit == stdout_unit && standard_output_failed) return;
   std::FILE* stream = unit == stdout_unit ? stdout : stderr;
+  errno = 0;
   const bool written = std::fwrite(lines.data(), 1, lines.size(), stream) == lines.size() &&
                        std::fflush(stream) == 0;
   if (written || unit == stderr_unit) return;  // standard error has nowhere to report to
-  const int error = errno;
+  const int error = errno != 0 ? errno : EIO;
   std::clearerr(stream);
+  standard_output_failed = true;
+  output_has_failed = true;
   report("cannot write standard output for unit " + std::to_string(unit) + ": " + std::strerror(error));
-  stop(1);
 }
 
 }  // namespace
@@ -152,13 +180,9 @@ namespace detail {
 
 void write_lines(int unit, std::string_view lines) {
   if (unit == stdout_unit || unit == stderr_unit) return write_to_standard(unit, lines);
-  if (unit == stdin_unit) {
-    report("cannot write unit 5: it is standard input");
-    stop(1);
-  }
+  if (unit == stdin_unit) stop_on_fault(stderr_unit, "cannot write unit 5: it is standard input\n");
   if (unit < 0) {
-    report("cannot write unit " + std::to_string(unit) + ": unit numbers are not negative");
-    stop(1);
+    stop_on_fault(stderr_unit, "cannot write unit " + std::to_string(unit) + ": unit numbers are not negative\n");
   }
   write_to_file(unit, lines);
 }
@@ -174,20 +198,49 @@ int open_unit(int unit, std::string_view path) {
 void close_unit(int unit) {
   auto node = file_units().extract(unit);
   if (node.empty()) return;
-  if (int error = complete(node.mapped())) {
-    report(file_failure("complete", unit, node.mapped().path, error));
-    stop(1);
+  complete(unit, node.mapped());
+}
+
+void flush_units() {
+  for (auto& [unit, file] : file_units()) flush_file(unit, file);
+  std::fflush(nullptr);  // whatever else the process has buffered
+}
+
+void refuse_unwritable_default_file(int unit) {
+  if (unit < 0 || is_standard_unit(unit) || file_units().contains(unit)) return;
+  const std::string path = default_file(unit);
+  // Neither created nor cut: a run that stops before its first line leaves it as it was.
+  // Non-blocking, so that a pipe of that name without a reader yet does not hold us here.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  int error = 0;
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno == ENOENT) {
+    // It would be created in the working directory.
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+  } else if (errno != ENXIO) {
+    error = errno;
   }
+  if (error != 0) stop_on_fault(stderr_unit, file_failure("open", unit, path, error) + '\n');
+}
+
+bool output_failed() { return output_has_failed; }
+
+bool unit_failed(int unit) {
+  if (unit == stdout_unit) return standard_output_failed;
+  auto found = file_units().find(unit);
+  return found != file_units().end() && found->second.failed;
 }
 
 void stop(int status) {
-  const bool files_complete = close_file_units();
-  // A stop on an error has already said why; a normal end that lost lines says so.
-  const bool output_complete = std::fflush(stdout) == 0;
-  if (!output_complete && status == 0) {
+  close_file_units();
+  // Standard output is written line by line; a stop still looks at it once more.
+  if (!standard_output_failed && std::fflush(stdout) != 0) {
+    standard_output_failed = true;
+    output_has_failed = true;
     report(std::string("cannot write standard output: ") + std::strerror(errno));
   }
-  if (status == 0 && !(files_complete && output_complete)) status = 1;
+  if (status == 0 && output_has_failed) status = 1;
   if (installed_stop_handler != nullptr) installed_stop_handler(status);
   std::exit(status);
 }

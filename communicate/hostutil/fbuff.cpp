@@ -1,9 +1,9 @@
 #include "communicate/hostutil/fbuff.hpp"
 
-#include <cstdio>
+#include "textio/textio.hpp"
 
 namespace communicate {
 
-void fbuff() { std::fflush(nullptr); }
+void fbuff() { textio::flush_units(); }
 
 }  // namespace communicate

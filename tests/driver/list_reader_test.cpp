@@ -237,3 +237,65 @@ TEST(list_reader_open, AnEmptyFileEndsTheFirstRead) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string repeated_nul_escapes(int times) {
+  std::string escapes;
+  for (int i = 0; i < times; ++i) escapes += "\\0";
+  return escapes;
+}
+
+struct quoting_case {
+  std::string text;
+  bool seen_whole;
+  std::string quoted;
+};
+
+TEST(list_reader_quoting, RefusedTextIsEscapedAndCutShort) {
+  const std::vector<quoting_case> cases = {
+      {"1.5x", true, "\"1.5x\""},
+      {"a\0b"s, true, "\"a\\0b\""},
+      {"\x1b[2J\a", true, "\"\\x1b[2J\\x07\""},
+      {"\"q\\", true, "\"\\\"q\\\\\""},
+      {"\xEF\xBB\xBF\xff", true, "\"\\xef\\xbb\\xbf\\xff\""},
+      {std::string(32, 'z'), true, "\"" + std::string(32, 'z') + "\""},
+      {std::string(33, 'z'), true, "\"" + std::string(32, 'z') + "\"... (shortened from 33 bytes)"},
+      {std::string(101, '\0'), false, "\"" + repeated_nul_escapes(32) + "\"... (shortened from at least 101 bytes)"},
+  };
+  for (const quoting_case& c : cases) {
+    EXPECT_EQ(textio::quoted_text(c.text, c.seen_whole), c.quoted);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(list_reader_blocks, ValuesAndLineEndsAcrossBlockBoundariesReadAsAnywhere) {
+  // The file is read a block at a time: a value, or a line's end, may fall on either side
+  // of a boundary, or on it, wherever the padding before it puts it.
+  for (std::size_t padding : {textio::read_block_size - 4, textio::read_block_size - 3, textio::read_block_size - 1,
+                              textio::read_block_size, 2 * textio::read_block_size - 2}) {
+    SCOPED_TRACE("padding " + std::to_string(padding));
+    scratch_dir dir;
+    dir.write("table.in", "2" + std::string(padding, ' ') + "\n1.25 -7.5e1\n3 4\n");
+    textio::list_reader reader;
+    ASSERT_EQ(reader.open(dir.file("table.in")), 0);
+    std::int32_t count = 0;
+    ASSERT_TRUE(reader.read_integers(std::span(&count, 1)).complete);
+    std::array<double, 2> reals{};
+    ASSERT_TRUE(reader.read_reals(reals).complete);
+    std::array<std::int32_t, 2> integers{};
+    ASSERT_TRUE(reader.read_integers(integers).complete);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(reals, (std::array<double, 2>{1.25, -75.0}));
+    EXPECT_EQ(integers, (std::array<std::int32_t, 2>{3, 4}));
+    EXPECT_EQ(reader.line(), 3);
+    EXPECT_FALSE(reader.read_integers(integers).complete);
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // each in a fresh child process working in its own directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using farm_test::child_end;
 using farm_test::run_in_child;
 using farm_test::scratch_dir;
@@ -91,6 +93,23 @@ std::vector<load_case> load_cases() {
        d_head + " ndens=         200\n" + ok_tail, 0},
       {"201 rows", values + repeated(full_row, 201), small_temperature,
        d_head + "ERROR(STOP): seq_d.in, line 203: row 201 is above the limit of 200 rows\n", 1},
+      // Refusals quote what they refuse escaped, and no more than a short piece of it.
+      {"a value holding a NUL, an escape, a bell and a quote", "3\n1.0 \x1b[31m\a\"\0x 2.0\n"s, small_temperature,
+       "ERROR(STOP): seq_d.in, line 2: \"\\x1b[31m\\x07\\\"\\0x\" is not a real number\n", 1},
+      {"a long value that is not a number", "3\n1.0 " + std::string(60, 'x') + "\n", small_temperature,
+       "ERROR(STOP): seq_d.in, line 2: \"" + std::string(32, 'x') +
+           "\"... (shortened from 60 bytes) is not a real number\n", 1},
+      {"a value longer than any number, refused before its end", "3\n1.0 " + std::string(10000000, '7') + "\n",
+       small_temperature,
+       "ERROR(STOP): seq_d.in, line 2: \"" + std::string(32, '7') +
+           "\"... (shortened from at least 101 bytes) is longer than the 100 characters any number can take\n", 1},
+      {"a byte-order mark before the count", "\xEF\xBB\xBF" + values + full_row, small_temperature,
+       "ERROR(STOP): seq_d.in, line 1: the file begins with a UTF-8 byte-order mark, which no number takes\n", 1},
+      {"a byte-order mark further on is an unreadable value", "3\n\xEF\xBB\xBF" "1.0 0.5 123.456\n",
+       small_temperature, "ERROR(STOP): seq_d.in, line 2: \"\\xef\\xbb\\xbf1.0\" is not a real number\n", 1},
+      {"lines of any length whose values fit", "3\n1.0 0.5 123.456" + std::string(5000000, ' ') + "ignored\n" +
+           full_row + std::string(5000000, ' ') + "\n",
+       small_temperature, d_head + one_density_row + ok_tail, 0},
   };
 }
 
@@ -131,6 +150,22 @@ TEST(table_load, AValueCountOfTwoHundredIsLoadedAndEchoed) {
   child_end end = run_in_child(dir, [] { driver::tables::load_sequence_tables(); });
   EXPECT_EQ(end.out, echo + one_density_row + small_temperature_lines);
   EXPECT_EQ(end.exit_status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(table_load, ATableWithoutLineEndsIsRefusedAtOnceWhateverItsLength) {
+  // An endless source of NUL bytes: read as a whole, it would never end.
+  scratch_dir dir;
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "seq_d.in");
+  dir.write("seq_t.in", small_temperature);
+  child_end end = run_in_child(dir, [] { driver::tables::load_sequence_tables(); });
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(end.out, "ERROR(STOP): seq_d.in, line 1: \"" + repeated("\\0", 32) +
+                         "\"... (shortened from at least 101 bytes) is longer than the 100 characters any number "
+                         "can take\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -435,7 +436,7 @@ TEST(MasterKilled, ItsWorkersEndOnTheirOwn) {
 
 // Runs three generations and interrupts the master once the first report is written.
 TEST(Interrupted, TheMasterTakesItsWorkersDownAndKeepsEveryCompleteGeneration) {
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));
     scratch_dir dir;
     prepare(dir, "slow");
@@ -494,6 +495,52 @@ TEST(MalformedAnswer, TheMasterStopsWithOneLineAndFilesNothing) {
     EXPECT_EQ(after_table_echo(end.out), c.line);
     EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
   }
+}
+
+// ---- results of a count the queue or the report cannot lay out -------------------------
+
+TEST(ResultCount, AResultWhoseCountDiffersFromTheCallsFirstStopsTheRunWithOneLine) {
+  // Worker 3 answers job 4 last, with its own count; the eleven others answered 2 reals.
+  for (int count : {1, 0, 3}) {
+    SCOPED_TRACE("count " + std::to_string(count));
+    scratch_dir dir;
+    prepare(dir, "odd-count:" + std::to_string(count));
+    const master_end end = wait_for(dir, start_harness(dir, 1, 12));
+    EXPECT_EQ(end.exit_status, 1);
+    EXPECT_EQ(after_table_echo(end.out), "ERROR x_cque_c: result count=" + std::to_string(count) +
+                                             " from worker 3 for job 4 differs from the count=2 of the "
+                                             "call's first result\n");
+    EXPECT_EQ(end.report_file, "<fort.10 does not exist>");
+  }
+}
+
+// The first generation of a run, up to and with its best-so-far line.
+std::string first_generation(const std::string& report) {
+  return report.substr(0, report.find('\n', report.find("BEST FIT SO FAR")) + 1);
+}
+
+TEST(ResultCount, AGenerationOfThreeRealsPerCandidateIsNotReportedAndTheEarlierOneIsKept) {
+  scratch_dir dir;
+  prepare(dir, "count-3-last");
+  const master_end end = wait_for(dir, start_harness(dir, 2, 12));
+  const expected_run expected = expected_harness_run(2, 12);
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(end.report_file, first_generation(expected.report_file));
+  const std::string out = after_table_echo(end.out);
+  const std::string first = first_generation(expected.report_out);
+  ASSERT_TRUE(out.starts_with(first)) << out;
+  // After the stop notices of the last generation, the line and nothing of its report.
+  EXPECT_EQ(out.find("gen=", first.size()), std::string::npos) << out;
+  // Whichever result came first names its worker w, who held candidate w + 1.
+  int worker = -1, candidate = -1;
+  const std::string line = lines_of(out).back() + "\n";
+  ASSERT_EQ(std::sscanf(line.c_str(), "ERROR subfort: result count=3 from worker %d for candidate %d;", &worker,
+                        &candidate),
+            2)
+      << line;
+  EXPECT_EQ(candidate, worker + 1);
+  EXPECT_EQ(line, "ERROR subfort: result count=3 from worker " + std::to_string(worker) + " for candidate " +
+                      std::to_string(candidate) + "; the report takes 2 per candidate\n");
 }
 
 TEST(MalformedAnswer, AMessageOnATagOfNoJobIsLeftAloneAndTheRunCompletes) {

@@ -84,9 +84,9 @@ run_end run(const std::vector<std::string>& options) {
   return wait_for(dir, start_master(dir, options));
 }
 
-// Worker 3's process once it holds its first job, waiting up to 30 s.
-pid_t wait_for_worker_3(const scratch_dir& dir) {
-  const std::string name = dir.file("logs/started_3");
+// A worker's process once it holds its first job, waiting up to 30 s.
+pid_t wait_for_worker(const scratch_dir& dir, int w) {
+  const std::string name = dir.file("logs/started_" + std::to_string(w));
   for (int attempt = 0; attempt < 3000; ++attempt) {
     std::ifstream file(name);
     int tid = 0;
@@ -186,7 +186,7 @@ TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace
   scratch_dir dir;
   prepare(dir);
   const pid_t master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
-  const pid_t victim = wait_for_worker_3(dir);
+  const pid_t victim = wait_for_worker(dir, 3);
   ASSERT_GT(victim, 0) << "worker 3 never started a job";
   ::kill(victim, SIGKILL);
   const run_end end = wait_for(dir, master);
@@ -235,6 +235,30 @@ TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace
   }
   EXPECT_TRUE(dir.read("timeline.png").starts_with("\x89PNG\r\n")) << "no PNG";
   EXPECT_NE(dir.read("timeline.svg").find("<svg"), std::string::npos) << "no SVG";
+}
+
+TEST(RunRecords, ARunThatStopsKeepsItsRecordAndItsTraceWhole) {
+  scratch_dir dir;
+  prepare(dir);
+  const pid_t master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
+  // Every worker killed in its first job: the master stops with "no worker left".
+  std::vector<pid_t> workers;
+  for (int w = 0; w < pool_size; ++w) {
+    const pid_t pid = wait_for_worker(dir, w);
+    ASSERT_GT(pid, 0) << "worker " << w << " never started a job";
+    workers.push_back(pid);
+  }
+  for (const pid_t pid : workers) ::kill(pid, SIGKILL);
+  const run_end end = wait_for(dir, master);
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_NE(end.out.find(" ERROR x_cque_c: no worker left, results missing="), std::string::npos) << end.out;
+
+  const std::vector<json> records = records_of(dir.read("jobs.jsonl"));
+  EXPECT_EQ(of_kind(records, "worker_start").size(), static_cast<std::size_t>(pool_size));
+  const std::vector<json> ends = of_kind(records, "worker_end");
+  EXPECT_EQ(ends.size(), static_cast<std::size_t>(pool_size));
+  for (const json& e : ends) EXPECT_FALSE(e.at("job_handed_back").is_null()) << e;
+  EXPECT_TRUE(json::parse(dir.read("trace.json")).is_array());
 }
 
 // The master runs inside `script`, which gives it a pseudo-terminal for standard error;

@@ -23,6 +23,7 @@ communicate::real_buffer plistout{};
 }  // namespace
 
 int main(int argc, char** argv) {
+  communicate::let_output_failures_be_errors();
   if (argc != 3) {
     textio::write_free(textio::stderr_unit, {"usage: subfort_harness MAXGEN POPSIZE"});
     textio::stop(2);

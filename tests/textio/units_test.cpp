@@ -11,9 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 namespace {
@@ -205,22 +207,100 @@ TEST_F(UnitsDeathTest, UnopenableDefaultFileStopsWithOneLineNamingFileAndCause) 
   EXPECT_EQ(contents("fort.10"), " before\n");
 }
 
-TEST_F(UnitsDeathTest, FileThatCannotBeCompletedStopsWithStatus1) {
+// An output that fails does not end the process: it is one line on standard error
+// naming the file and the system's reason, the other units are still completed, and the
+// end has a non-zero status however it comes. Each case writes unit 10 before and after
+// the failing output, and must find both lines in fort.10.
+struct output_failure {
+  const char* title;
+  void (*fail)();         // writes to the failing output and brings the failure to light
+  const char* error_line;  // the whole of standard error
+};
+
+void point_standard_output_at_dev_full() {
+  std::fflush(stdout);
+  const int fd = ::open("/dev/full", O_WRONLY);
+  ::dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+}
+
+TEST_F(UnitsDeathTest, AFailingOutputIsOneLineAndANonZeroEndAndCostsNoOtherUnit) {
+  const std::vector<output_failure> cases = {
+      {"a named unit closed", [] {
+         ASSERT_EQ(textio::open_unit(30, "/dev/full"), 0);
+         textio::write_free(30, {"lost"});
+         textio::close_unit(30);
+       },
+       "^cannot complete file /dev/full for unit 30: No space left on device\n$"},
+      {"a named unit left to the stop", [] {
+         ASSERT_EQ(textio::open_unit(30, "/dev/full"), 0);
+         textio::write_free(30, {"lost"});
+       },
+       "^cannot complete file /dev/full for unit 30: No space left on device\n$"},
+      {"a default file flushed, and written again after", [] {
+         fs::create_symlink("/dev/full", "fort.31");
+         textio::write_free(31, {"lost"});
+         textio::flush_units();
+         textio::write_free(31, {"dropped"});
+         textio::flush_units();
+       },
+       "^cannot write file fort\\.31 for unit 31: No space left on device\n$"},
+      {"a default file filled beyond its buffer", [] {
+         fs::create_symlink("/dev/full", "fort.31");
+         for (int i = 0; i < 2000; ++i) textio::write_free(31, {"a line of the log"});
+       },
+       "^cannot write file fort\\.31 for unit 31: No space left on device\n$"},
+      {"standard output, written again after", [] {
+         point_standard_output_at_dev_full();
+         textio::write_free(textio::stdout_unit, {"lost"});
+         textio::write_free(textio::stdout_unit, {"dropped"});
+       },
+       "^cannot write standard output for unit 6: No space left on device\n$"},
+  };
+  for (const output_failure& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::error_code ignored;
+    fs::remove("fort.10", ignored);
+    fs::remove("fort.31", ignored);
+    EXPECT_EXIT(
+        {
+          textio::write_free(10, {"before"});
+          c.fail();
+          textio::write_free(10, {"after"});
+          textio::stop(0);
+        },
+        testing::ExitedWithCode(1), c.error_line);
+    EXPECT_EQ(contents("fort.10"), " before\n after\n");
+  }
+}
+
+TEST_F(UnitsDeathTest, AFaultLineWhoseUnitHasFailedGoesToStandardError) {
   EXPECT_EXIT(
       {
-        ASSERT_EQ(textio::open_unit(30, "/dev/full"), 0);
-        textio::write_free(30, {"lost"});
-        textio::close_unit(30);
+        point_standard_output_at_dev_full();
+        textio::write_free(textio::stdout_unit, {"lost"});
+        textio::stop_on_fault(textio::stdout_unit, {"ERROR x: the fault"});
       },
-      testing::ExitedWithCode(1), "cannot complete file /dev/full for unit 30: No space left on device");
-  // A normal end that could not complete a file is not a normal end.
+      testing::ExitedWithCode(1),
+      "^cannot write standard output for unit 6: No space left on device\n ERROR x: the fault\n$");
+  // A fault stop never ends with status 0.
+  EXPECT_EXIT(textio::stop_on_fault(textio::stdout_unit, std::string_view{}, 0), testing::ExitedWithCode(1), "^$");
+}
+
+TEST_F(UnitsDeathTest, AReportFileThatCouldNotBeCreatedIsRefusedWithoutCreatingIt) {
+  fs::create_directory("fort.10");
+  EXPECT_EXIT(textio::refuse_unwritable_default_file(10), testing::ExitedWithCode(1),
+              "^cannot open file fort\\.10 for unit 10: Is a directory\n$");
+  // Neither a file that may be created nor one that exists already is touched.
   EXPECT_EXIT(
       {
-        ASSERT_EQ(textio::open_unit(30, "/dev/full"), 0);
-        textio::write_free(30, {"lost"});
-        textio::stop(0);
+        textio::refuse_unwritable_default_file(11);
+        put("fort.12", "kept");
+        textio::refuse_unwritable_default_file(12);
+        std::exit(fs::exists("fort.11") ? 3 : 0);
       },
-      testing::ExitedWithCode(1), "cannot complete file /dev/full for unit 30");
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(contents("fort.12"), "kept");
 }
 
 TEST_F(UnitsDeathTest, StandardInputAndNegativeUnitsCannotBeWritten) {

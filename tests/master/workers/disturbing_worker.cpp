@@ -24,9 +24,16 @@
 //                     crashes on one particular input would; the others answer at once
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
+//   count-3-last      every answer in the last generation (a vector whose first real is
+//                     1) carries 3 reals: the two above, then a zero
+//   odd-count:<n>     every worker but 3 answers its first job at once and leaves a file
+//                     "answered_<index>"; worker 3 answers its first job with n reals (the
+//                     two above as far as they go, then zeros) once all the others have
+//                     answered theirs
 #include <pvm3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -56,11 +63,12 @@ std::string disturbance() {
   return value ? value : "";
 }
 
-void answer_job() {
+void answer_job(std::int32_t count = 2) {
   const auto vector = std::span<const double>(r8_frm_p).first(static_cast<std::size_t>(rcv_p));
+  std::fill(r8_frm_c.begin(), r8_frm_c.begin() + std::max(count, 2), 0.0);
   r8_frm_c[0] = 1000.0 * vector[0] + vector[1];
   r8_frm_c[1] = std::accumulate(vector.begin(), vector.end(), 0.0);
-  snd_p = 2;
+  snd_p = count;
   x_sdat_p(work_tag);
 }
 
@@ -152,6 +160,8 @@ int main() {
   const bool slow = what == "slow" || what == "stuck" || what == "sleeper";
   const std::string_view malformed_prefix = "malformed:";
   const bool malformed = what.starts_with(malformed_prefix) && me == 0;
+  const std::string_view odd_count_prefix = "odd-count:";
+  const bool odd_count = what.starts_with(odd_count_prefix);
   bool first_job = true;
   bool late_result_sent = false;
 
@@ -172,6 +182,16 @@ int main() {
       std::_Exit(1);
     }
     if (what == "late" && me == 3) std::_Exit(1);
+    if (what == "count-3-last" && r8_frm_p[0] == 1.0) {
+      answer_job(3);
+      continue;
+    }
+    if (odd_count && first_job && me == 3) {
+      wait_for_every_other_answer();
+      answer_job(std::stoi(what.substr(odd_count_prefix.size())));
+      first_job = false;
+      continue;
+    }
     if (what == "late" && me == 0 && !late_result_sent && r8_frm_p[0] == 1.0) {
       send_result_named(3);
       late_result_sent = true;
@@ -186,7 +206,7 @@ int main() {
     }
     answer_job();
     if (what == "answer-and-end") end_right_after_answer();
-    if (what == "hand-off" && first_job) leave_answered_file();
+    if ((what == "hand-off" || odd_count) && first_job) leave_answered_file();
     first_job = false;
   }
   pvm_exit();

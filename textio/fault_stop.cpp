@@ -1,0 +1,27 @@
+#include "textio/fault_stop.hpp"
+
+#include <string>
+
+#include "textio/unit_output.hpp"
+
+namespace textio {
+
+void stop_on_fault(int unit, std::string_view lines, int status) {
+  if (!lines.empty()) {
+    if (!unit_failed(unit)) detail::write_lines(unit, lines);
+    // A line its unit could not take goes where it is still read.
+    if (unit_failed(unit)) detail::write_lines(stderr_unit, lines);
+  }
+  flush_units();
+  stop(status != 0 ? status : 1);
+}
+
+void stop_on_fault(int unit, std::span<const free_item> line, int status) {
+  stop_on_fault(unit, free_format(line), status);
+}
+
+void stop_on_fault_text(int unit, std::string_view text, int status) {
+  stop_on_fault(unit, formatted({edit::text(text)}) + '\n', status);
+}
+
+}  // namespace textio
