@@ -9,6 +9,7 @@
 #include <pvm3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <csignal>
 #include <initializer_list>
@@ -193,9 +194,14 @@ void end_overdue_workers(queue_call& q) {
   }
 }
 
+// Results filed since the process started, over every call: none at all when every
+// worker ended means the pool never got past its start-up.
+std::int64_t results_filed_in_run = 0;
+
 void file_result(queue_call& q, std::int32_t w, std::int32_t k, bool after_end) {
   wire::read_result_values(rcv_c, r8_frm_c, k - 1, operation, "job=", k);
   check_result_count(rcv_c, w, k);
+  ++results_filed_in_run;
   const auto count = static_cast<std::size_t>(rcv_c);
   const std::span<const double> values = std::span<const double>(r8_frm_c).subspan(static_cast<std::size_t>(k - 1) * count, count);
   tell(&run_observer::result_filed,
@@ -242,10 +248,29 @@ void on_result(queue_call& q) {
   if (table.alive(who) && !from_ended_task) hand_next_job(q, who);
 }
 
+// A pool that never answered at all failed at start-up (a log directory it cannot make,
+// a library it cannot load): where such a worker says why is the user's next question.
+// Told on standard error after the stop line, which stays the last line written for
+// whoever takes over the stop.
+constexpr const char* start_up_hint =
+    "x_cque_c: every worker ended before any answered; a worker that fails at start-up writes why in its log, "
+    "in the directory its log variable names (FARM_LOGDIR for vx), or in fort.99 in its working directory "
+    "(wd= in the PVM hostfile, default $HOME) when that directory cannot be made\n";
+
+void tell_where_start_up_errors_go() {
+  std::fputs(start_up_hint, stderr);
+  std::fflush(stderr);
+}
+
 // With no worker left, only results already under way can still come in.
 void stop_if_no_worker_left(const queue_call& q) {
   if (table.workers_alive() > 0 || pvm_probe(-1, q.msgtype) > 0) return;
-  stop_with({"ERROR x_cque_c: no worker left, results missing=", q.ipsz - table.results_in()});
+  const std::initializer_list<textio::free_item> line{"ERROR x_cque_c: no worker left, results missing=",
+                                                      q.ipsz - table.results_in()};
+  if (results_filed_in_run > 0) stop_with(line);
+  textio::write_free(textio::stdout_unit, line);
+  tell_where_start_up_errors_go();
+  textio::stop_on_fault(textio::stdout_unit, "");  // the line is out already
 }
 
 // The line names the candidate as the program knows it (set_job_namer) and every worker

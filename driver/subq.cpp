@@ -24,12 +24,21 @@ constexpr std::int32_t work_tag = 2;  // jobs, results and the stop notice
 
 std::int32_t once = 0;  // 1 once the pool is spawned and knows its task list
 std::int32_t igen = 0;  // generations evaluated so far
+bool stop_sent = false;  // the pool has had its stop notice
 
 }  // namespace
 
 void set_pool(const pool_settings& settings) { pool = settings; }
 
 const pool_settings& get_pool() { return pool; }
+
+bool end_pool() {
+  if (once == 0 || stop_sent) return false;
+  // Marked first: should the notice itself fail and stop, nobody sends it twice.
+  stop_sent = true;
+  communicate::x_skflg_c(work_tag, pool.program);
+  return true;
+}
 
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
@@ -46,7 +55,10 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
 
   name_candidates_in_queue_lines(ipsz);
   communicate::x_cque_c(work_tag, exec, ipsz);
-  if (is_last_generation(igen, maxgen)) communicate::x_skflg_c(work_tag, exec);
+  if (is_last_generation(igen, maxgen)) {
+    communicate::x_skflg_c(work_tag, exec);
+    stop_sent = true;
+  }
 
   nout = communicate::rcv_c;
   plistout = communicate::r8_frm_c;

@@ -142,6 +142,12 @@ bool unit_failed(int unit);
 using stop_handler = void (*)(int status);
 void set_stop_handler(stop_handler handler);
 
+// The lines of the latest write statement on any unit (or of the latest line stop() and
+// the unit table wrote on standard error themselves), each ending in '\n'; empty before
+// the first. Every stop for an error writes its reason just before it stops, so a stop
+// handler finds that reason here. Valid until the next write.
+std::string_view latest_written();
+
 // A unit that cannot be connected (a default file that cannot be opened, unit 5, a
 // negative unit) ends the process with status 1 after one line on standard error naming
 // the file or unit and the cause.

@@ -44,6 +44,13 @@ std::map<int, file_unit>& file_units() {
   return *units;
 }
 
+// The lines of the latest write statement, kept so that a program that takes over the end
+// of a stop can tell why the process stopped: the code that stops writes its reason last.
+std::string& latest_lines() {
+  static auto* lines = new std::string;  // never destroyed, like the unit table
+  return *lines;
+}
+
 bool is_standard_unit(int unit) {
   return unit == stderr_unit || unit == stdin_unit || unit == stdout_unit;
 }
@@ -51,6 +58,7 @@ bool is_standard_unit(int unit) {
 std::string default_file(int unit) { return std::string(default_file_prefix) + std::to_string(unit); }
 
 void report(const std::string& line) {
+  latest_lines() = line + '\n';
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }
@@ -179,6 +187,7 @@ void write_to_standard(int unit, std::string_view lines) {
 namespace detail {
 
 void write_lines(int unit, std::string_view lines) {
+  latest_lines().assign(lines);
   if (unit == stdout_unit || unit == stderr_unit) return write_to_standard(unit, lines);
   if (unit == stdin_unit) stop_on_fault(stderr_unit, "cannot write unit 5: it is standard input\n");
   if (unit < 0) {
@@ -246,5 +255,7 @@ void stop(int status) {
 }
 
 void set_stop_handler(stop_handler handler) { installed_stop_handler = handler; }
+
+std::string_view latest_written() { return latest_lines(); }
 
 }  // namespace textio

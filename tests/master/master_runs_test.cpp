@@ -274,6 +274,11 @@ TEST(NoLogPool, WhenEveryWorkerHasEndedTheMasterStopsWithOneLine) {
   EXPECT_EQ(after_table_echo(run.end.out), " ERROR x_cque_c: no worker left, results missing=" + int_item(12) + "\n");
   EXPECT_EQ(run.report_file, "<fort.10 does not exist>");
   EXPECT_EQ(lines_holding(run.log, " x_cque_c: worker"), pool_size) << run.log;
+  // Standard error says where workers that fail at start-up say why.
+  EXPECT_EQ(run.end.err,
+            "x_cque_c: every worker ended before any answered; a worker that fails at start-up writes why in its "
+            "log, in the directory its log variable names (FARM_LOGDIR for vx), or in fort.99 in its working "
+            "directory (wd= in the PVM hostfile, default $HOME) when that directory cannot be made\n");
 }
 
 // Every worker log of a run that holds `line`, waiting up to 15 s for workers that are
