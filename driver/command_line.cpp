@@ -111,16 +111,16 @@ void add_observer_options(CLI::App& app, observer_settings& o, accepted_values& 
 void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accepts) {
   accepts["--job-timeout"] = accepted_range(1, no_upper_bound);
   app.add_option("--job-timeout", q.job_timeout_seconds,
-                 "Kill a worker holding one job longer than SECONDS; its job goes to another (default: no limit)")
+                 "Kill a worker holding one job longer; its job goes on (default: no limit)")
       ->type_name("SECONDS")
       ->check(whole_number(1, no_upper_bound));
   accepts["--max-attempts"] = accepted_range(0, no_upper_bound);
   app.add_option("--max-attempts", q.max_attempts,
-                 "Stop the run when one candidate has ended N workers; 0: no limit (default 3)")
+                 "Stop the run when a candidate has ended N workers; 0: never (default 3)")
       ->type_name("N")
       ->check(whole_number(0, no_upper_bound));
   app.add_flag("--respawn", q.respawn,
-               "Replace a worker that ended by a new task under its index, at most pool-size times (default off)");
+               "Replace an ended worker under its index, at most pool-size times (default off)");
 }
 
 void add_options(CLI::App& app, run_settings& s, std::string& route_name, accepted_values& accepts) {
