@@ -172,7 +172,8 @@ void on_worker_end(queue_call& q, std::int32_t tid) {
   if (verdict.kind == end_kind::not_in_pool) return;
   tell_end(q, w, verdict.job);
   if (verdict.kind == end_kind::job_requeued) count_attempt(q, w, tid, verdict.job);
-  replace_if_asked(q, w);
+  // A run about to stop for a refused candidate starts no new task.
+  if (q.refused_job == 0) replace_if_asked(q, w);
   hand_jobs_to_idle_workers(q);
 }
 
