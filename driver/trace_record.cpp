@@ -95,7 +95,7 @@ void trace_record::result_filed(const communicate::result_event& e) {
   out_.text("\",\"cat\":\"evaluation\",\"ts\":").integer(e.sent_us);
   out_.text(",\"dur\":").integer(e.at_us - e.sent_us);
   out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job);
-  out_.text(",\"values\":").reals(e.values).text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
+  out_.text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
   end(e.at_us);
 }
 

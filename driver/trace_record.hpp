@@ -2,7 +2,8 @@
 // open: a process per host, a thread per worker, one complete event per evaluation (and
 // one for a job lost with its worker), instant events for a worker's start and end and
 // for a job handed on. The file is one JSON array, closed by finish(); a trace cut short
-// still opens in both viewers, which take an array without its closing bracket.
+// still opens in both viewers, which take an array without its closing bracket. The
+// results' reals are left to the record (--jobs): the trace shows where time went.
 #pragma once
 
 #include <array>
