@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "communicate/hostutil/fbuff.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 

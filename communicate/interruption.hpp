@@ -1,8 +1,8 @@
 // A master interrupted from the terminal, by its batch system or by a hang-up (SIGINT,
 // SIGTERM, SIGHUP) must not leave its pool running in the virtual machine, nor its report
-// files half written. The signal is only noted; the receive the master waits in looks at the note a few times a
-// second, kills every task of the pools it started, closes every unit and ends the
-// process with status 128 + the signal's number.
+// files half written. The signal is only noted; the receive the master waits in looks at
+// the note a few times a second, kills every task of the pools it started, closes every
+// unit and ends the process with status 128 + the signal's number.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/quoted_text.hpp"
+#include "textio/list_reader.hpp"
 
 #ifndef EVALFARM_VERSION
 #define EVALFARM_VERSION "unknown"
@@ -40,7 +40,7 @@ CLI::Validator whole_number(std::int64_t low, std::int64_t high) {
         const char* end = text.data() + text.size();
         const auto [stop, error] = std::from_chars(text.data(), end, value);
         if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
-          return "expects " + accepts + ", not " + quote_for_line(text);
+          return "expects " + accepts + ", not " + textio::quoted_text(text);
         }
         return {};
       },
@@ -52,7 +52,7 @@ CLI::Validator program_name_check() {
       [](const std::string& name) -> std::string {
         if (name.empty() || name.size() > communicate::name_width || name.find(' ') != std::string::npos) {
           return "expects a program name of 1 to " + std::to_string(communicate::name_width) +
-                 " characters without blanks, not " + quote_for_line(name);
+                 " characters without blanks, not " + textio::quoted_text(name);
         }
         return {};
       },
@@ -63,7 +63,7 @@ CLI::Validator route_check() {
   return CLI::Validator(
       [](const std::string& name) -> std::string {
         if (name == "direct" || name == "daemon") return {};
-        return "expects direct or daemon, not " + quote_for_line(name);
+        return "expects direct or daemon, not " + textio::quoted_text(name);
       },
       "");
 }
@@ -173,14 +173,14 @@ std::string refusal_line(const CLI::Error& error, const accepted_values& accepts
   } else if (dynamic_cast<const CLI::ConfigError*>(&error) != nullptr) {
     constexpr std::string_view unknown = "not able to parse ";
     const std::size_t at = what.find(unknown);
-    what = "--config: " + (at == std::string::npos ? what : "unknown setting " + quote_for_line(what.substr(at + unknown.size())));
+    what = "--config: " + (at == std::string::npos ? what : "unknown setting " + textio::quoted_text(what.substr(at + unknown.size())));
   }
   return refusal_line(what);
 }
 
 // The first word of the command line that is no option of ours, nor an option's value.
 std::string extra_word_text(const std::string& word) {
-  return (word.starts_with("-") ? "unknown option " : "unexpected argument ") + quote_for_line(word);
+  return (word.starts_with("-") ? "unknown option " : "unexpected argument ") + textio::quoted_text(word);
 }
 
 }  // namespace

@@ -78,7 +78,6 @@ void note_file_failure(int unit, file_unit& file, std::string_view what, int err
   report(file_failure(what, unit, file.path, error != 0 ? error : EIO));
 }
 
-
 // A file that was written ends where the writing ended, so an older, longer content
 // does not survive. A file only opened is left as it was: it may be an input file.
 int cut_to_written(std::FILE* stream) {
