@@ -64,6 +64,23 @@ void queue_rows(const farm_results& r) {
   }
 }
 
+void journal_rows(const farm_results& r) {
+  const journal_figures& f = r.journal;
+  const char* route_name[3] = {"daemon route", "direct links", "direct links, 1 ms jobs"};
+  std::printf("\njournal of the run, --journal on (with) against off (without), %d measured generations each:\n",
+              f.generations);
+  std::printf("  %-48s %9s %9s  %-21s %s\n", "", "with", "without", "ratio (middle half)", "goal");
+  for (int i = 0; i < 3; ++i) {
+    const spread& ratio = f.journaled_over_plain[i];
+    row(std::string("time per job, ") + route_name[i] + " (us)", f.journaled_us[i], f.plain_us[i], ratio_cell(ratio),
+        "<= 1.05", verdict(ratio.median <= queue_ratio_goal));
+  }
+  row("replay of " + std::to_string(f.replay_generations) + " generations of " + std::to_string(f.replay_candidates) +
+          " (ms, median)",
+      f.replay_ms.median, -1);
+  row("  its journal (MiB)", f.journal_mib, -1);
+}
+
 void records_rows(const farm_results& r) {
   const records_figures& f = r.records;
   const char* route_name[2] = {"daemon route", "direct links"};
@@ -126,6 +143,7 @@ void print_table(const farm_results& r) {
               workers, population, r.queues.generations);
   queue_rows(r);
   records_rows(r);
+  journal_rows(r);
   job_limits_rows(r);
   spawn_rows(r);
   balance_rows(r);

@@ -128,8 +128,12 @@ void x_skflg_c(std::int32_t msgtype, std::string_view exec) {
   for (std::int32_t w = 0; w < pool.nproc; ++w) {
     wire::build_flag(0);
     wire::send_to(task(pool, w), msgtype);
-    textio::write_free(textio::stdout_unit, {"Kill notice from proc =", w, " has been sent!"});
+    write_stop_notice_line(w);
   }
+}
+
+void write_stop_notice_line(std::int32_t w) {
+  textio::write_free(textio::stdout_unit, {"Kill notice from proc =", w, " has been sent!"});
 }
 
 }  // namespace communicate

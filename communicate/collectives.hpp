@@ -36,4 +36,9 @@ void x_sflg_c(std::int32_t msgtype, std::string_view exec, std::int32_t flg);
 // The stop notice (a flag of 0) to every worker, each announced on standard output.
 void x_skflg_c(std::int32_t msgtype, std::string_view exec);
 
+// The line that announces the stop notice to worker w, the same whether or not a
+// notice travels: a run resumed with every generation in its journal starts no pool,
+// yet its standard output is the uninterrupted run's.
+void write_stop_notice_line(std::int32_t w);
+
 }  // namespace communicate

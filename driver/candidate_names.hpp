@@ -3,15 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace driver {
 
-// "candidate 5 (temperature index 1, density index 5)"; a job past the population,
-// which carries no candidate of this generation, is "job k".
+// "candidate 5 (temperature index 1, density index 5)" for the candidate job k carries;
+// a job past the generation's jobs, which carries no candidate, is "job k".
 std::string candidate_name(std::int32_t job);
 
-// Has the queue name its jobs so for a generation of ipopsize candidates.
-void name_candidates_in_queue_lines(std::int32_t ipopsize);
+// Has the queue name its jobs so for a generation whose job j is candidate
+// candidate_of_job[j - 1] (all of them, or those a journal lacks).
+void name_candidates_in_queue_lines(std::span<const std::int32_t> candidate_of_job);
 
 }  // namespace driver

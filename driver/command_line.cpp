@@ -123,6 +123,16 @@ void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accept
                "Replace an ended worker under its index, at most pool-size times (default off)");
 }
 
+// A run that keeps a journal loses no finished evaluation when the master dies.
+void add_journal_options(CLI::App& app, journal_settings& j, accepted_values& accepts) {
+  accepts["--journal"] = "FILE";
+  auto* journal = app.add_option("--journal", j.file, "Every result as it comes in, appended to FILE, for --resume")
+                      ->type_name("FILE");
+  app.add_flag("--resume", j.resume,
+               "Go on with the run the --journal FILE holds: only what it lacks is evaluated (no file: a new run)")
+      ->needs(journal);
+}
+
 void add_options(CLI::App& app, run_settings& s, std::string& route_name, accepted_values& accepts) {
   const auto number = [&](const char* name, std::int32_t& value, std::int64_t low, std::int64_t high,
                           const std::string& help) {
@@ -147,6 +157,7 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
   text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
   add_queue_options(app, s.queue, accepts);
   add_observer_options(app, s.observers, accepts);
+  add_journal_options(app, s.journal, accepts);
 }
 
 // CLI11 names the option before the first colon of its message.

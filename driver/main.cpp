@@ -9,6 +9,7 @@
 #include "communicate/queue_settings.hpp"
 #include "communicate/state.hpp"
 #include "driver/command_line.hpp"
+#include "driver/run_journal.hpp"
 #include "driver/run_observers.hpp"
 #include "driver/subfort.hpp"
 #include "driver/subq.hpp"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   }
   const driver::run_settings& settings = *command.settings;
   put_in_force(settings);
+  driver::start_journal(settings);
   driver::start_run_observers(settings.observers, settings.generations);
 
   const std::int32_t maxgen = settings.generations;

@@ -50,6 +50,12 @@ struct observer_settings {
   std::string trace_file;        // empty: no trace
 };
 
+// The journal of the run's results (run_journal.hpp); empty file: none.
+struct journal_settings {
+  std::string file;
+  bool resume = false;  // go on with the run the journal holds, when the file exists
+};
+
 struct run_settings {
   std::int32_t generations = default_generations;
   std::int32_t population = default_population;
@@ -59,6 +65,7 @@ struct run_settings {
   // Unset: FARM_ROUTE decides, else the built-in route.
   std::optional<communicate::route> route;
   observer_settings observers;
+  journal_settings journal;
 };
 
 }  // namespace driver

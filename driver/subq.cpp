@@ -10,6 +10,7 @@
 #include "communicate/work_queue.hpp"
 #include "driver/candidate_names.hpp"
 #include "driver/generation.hpp"
+#include "driver/run_journal.hpp"
 
 namespace driver {
 
@@ -25,6 +26,17 @@ constexpr std::int32_t work_tag = 2;  // jobs, results and the stop notice
 std::int32_t once = 0;  // 1 once the pool is spawned and knows its task list
 std::int32_t igen = 0;  // generations evaluated so far
 bool stop_sent = false;  // the pool has had its stop notice
+
+// A pool never started, because the journal held every generation, has no one to tell;
+// its lines are written all the same.
+void tell_pool_to_stop(std::string_view exec) {
+  if (once == 1) {
+    communicate::x_skflg_c(work_tag, exec);
+    stop_sent = true;
+    return;
+  }
+  for (std::int32_t w = 0; w < pool.workers; ++w) communicate::write_stop_notice_line(w);
+}
 
 }  // namespace
 
@@ -42,26 +54,25 @@ bool end_pool() {
 
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
-  const std::int32_t ipsz = ipopsize;
+  // Without a journal every candidate goes to the pool; with one, only those it lacks.
+  const generation_plan plan = plan_generation(igen + 1, ipopsize, nin, plistin);
   communicate::snd_c = nin;
-  communicate::r8_frm_p = plistin;
+  pack_jobs(plan, nin, plistin, communicate::r8_frm_p);
 
   const std::string_view exec = pool.program;
-  if (once == 0) {
-    communicate::x_sp_c(exec, pool.workers, pool.start_rotation, pool.rotation);
-    communicate::x_stids(task_list_tag, exec, exec);
-    once = 1;
+  if (!plan.from_journal()) {
+    if (once == 0) {
+      communicate::x_sp_c(exec, pool.workers, pool.start_rotation, pool.rotation);
+      communicate::x_stids(task_list_tag, exec, exec);
+      once = 1;
+    }
+    name_candidates_in_queue_lines(plan.to_evaluate);
+    communicate::x_cque_c(work_tag, exec, plan.jobs());
   }
+  generation_evaluated(plan);
+  if (is_last_generation(igen, maxgen)) tell_pool_to_stop(exec);
 
-  name_candidates_in_queue_lines(ipsz);
-  communicate::x_cque_c(work_tag, exec, ipsz);
-  if (is_last_generation(igen, maxgen)) {
-    communicate::x_skflg_c(work_tag, exec);
-    stop_sent = true;
-  }
-
-  nout = communicate::rcv_c;
-  plistout = communicate::r8_frm_c;
+  nout = put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
   ++igen;
 }
 

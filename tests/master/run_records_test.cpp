@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -174,12 +175,24 @@ TEST(RunRecords, OptionsLeaveStandardOutputAndTheFilesAlone) {
   EXPECT_EQ(observed.log, plain.log);
   EXPECT_EQ(plain.err, "");
   EXPECT_TRUE(observed.err.starts_with("summary: ")) << observed.err;
-  const std::vector<std::string> hosts = started_hosts(plain.log);
-  for (const std::string& host : std::set<std::string>(hosts.begin(), hosts.end())) {
-    EXPECT_NE(observed.err.find("\n  " + host + " "), std::string::npos) << host << "\n" << observed.err;
-  }
   const std::vector<json> evaluations = expect_every_evaluation_once(records_of(dir.read("jobs.jsonl")), observed.log);
   for (const json& e : evaluations) EXPECT_FALSE(e.at("handed_on").get<bool>()) << e;
+
+  // The summary's line of each host: its workers and its evaluations, as the record
+  // and the spawner's lines count them.
+  const std::vector<std::string> hosts = started_hosts(plain.log);
+  for (const std::string& host : std::set<std::string>(hosts.begin(), hosts.end())) {
+    long evaluated = 0;
+    for (const json& e : evaluations) evaluated += e.at("host") == host ? 1 : 0;
+    const auto workers = std::count(hosts.begin(), hosts.end(), host);
+    const std::size_t at = observed.err.find("\n  " + host + " ");
+    ASSERT_NE(at, std::string::npos) << host << "\n" << observed.err;
+    std::istringstream line(observed.err.substr(at + host.size() + 3));
+    long shown_workers = -1, shown_evaluations = -1;
+    line >> shown_workers >> shown_evaluations;
+    EXPECT_EQ(shown_workers, workers) << observed.err;
+    EXPECT_EQ(shown_evaluations, evaluated) << observed.err;
+  }
 }
 
 TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace) {

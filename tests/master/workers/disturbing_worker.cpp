@@ -24,12 +24,20 @@
 //                     crashes on one particular input would; the others answer at once
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
+//   hold:<t>:<k>      a job whose candidate is (t, d) with d above k is never answered: the
+//                     worker holds it until its master is gone, then ends; so a master can
+//                     be killed with a generation's first k results in and no more
 //   count-3-last      every answer in the last generation (a vector whose first real is
 //                     1) carries 3 reals: the two above, then a zero
 //   odd-count:<n>     every worker but 3 answers its first job at once and leaves a file
 //                     "answered_<index>"; worker 3 answers its first job with n reals (the
 //                     two above as far as they go, then zeros) once all the others have
 //                     answered theirs
+//
+// With FARM_TEST_COUNT_JOBS set (exported too), every job a worker answers adds a line
+// "t d" to "evaluated_<index>" in its log directory: the first two reals of the job's
+// vector, which are the candidate's temperature and density rows on the test tables.
+
 #include <pvm3.h>
 #include <unistd.h>
 
@@ -81,6 +89,26 @@ void leave_start_file() {
 }
 
 std::filesystem::path marker(const std::string& name) { return std::filesystem::path(std::getenv("FARM_LOGDIR")) / name; }
+
+// The candidate of a job on the test tables: its rows are the vector's first two reals.
+bool held(const std::string& what) {
+  constexpr std::string_view prefix = "hold:";
+  if (!what.starts_with(prefix)) return false;
+  const std::string rest = what.substr(prefix.size());
+  const double t = std::stod(rest);
+  const double k = std::stod(rest.substr(rest.find(':') + 1));
+  return r8_frm_p[0] == t && r8_frm_p[1] > k;
+}
+
+[[noreturn]] void hold_until_master_is_gone() {
+  while (pvm_pstat(mptid) == PvmOk) ::usleep(10000);
+  std::_Exit(0);
+}
+
+void note_evaluated() {
+  if (std::getenv("FARM_TEST_COUNT_JOBS") == nullptr) return;
+  std::ofstream(marker("evaluated_" + std::to_string(me)), std::ios::app) << r8_frm_p[0] << ' ' << r8_frm_p[1] << '\n';
+}
 
 void leave_answered_file() { std::ofstream(marker("answered_" + std::to_string(me))) << "answered\n"; }
 
@@ -182,6 +210,7 @@ int main() {
       std::_Exit(1);
     }
     if (what == "late" && me == 3) std::_Exit(1);
+    if (held(what)) hold_until_master_is_gone();
     if (what == "count-3-last" && r8_frm_p[0] == 1.0) {
       answer_job(3);
       continue;
@@ -205,6 +234,7 @@ int main() {
       }
     }
     answer_job();
+    note_evaluated();
     if (what == "answer-and-end") end_right_after_answer();
     if ((what == "hand-off" || odd_count) && first_job) leave_answered_file();
     first_job = false;

@@ -1,0 +1,209 @@
+#include "driver/journal_format.hpp"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "communicate/limits.hpp"
+
+namespace driver::journal {
+
+static_assert(std::endian::native == std::endian::little, "the journal's integers and reals are little-endian");
+
+namespace {
+
+constexpr std::size_t size_bytes = 4;
+constexpr std::size_t kind_bytes = 1;
+constexpr std::size_t crc_bytes = 4;
+constexpr std::size_t frame_overhead = size_bytes + kind_bytes + crc_bytes;
+constexpr std::uint32_t header_version = 1;
+// Larger than any record the master writes (a result holds at most max_reals reals), so
+// a size field torn into garbage is not taken for a record to wait for.
+constexpr std::uint32_t max_payload = 64 + 8 * communicate::max_reals;
+
+// Builds a framed record in place in `out`, whose storage is kept from record to record.
+class frame_builder {
+ public:
+  frame_builder(std::vector<std::byte>& out, record_kind kind) : out_(out) {
+    out_.clear();
+    out_.resize(size_bytes);
+    out_.push_back(static_cast<std::byte>(kind));
+  }
+  template <typename T>
+  void put(const T& value) {
+    put_bytes(std::as_bytes(std::span<const T, 1>(&value, 1)));
+  }
+  void put_bytes(std::span<const std::byte> b) {
+    const std::size_t at = out_.size();
+    out_.resize(at + b.size());
+    if (!b.empty()) std::memcpy(out_.data() + at, b.data(), b.size());
+  }
+  void finish() {
+    const auto size = static_cast<std::uint32_t>(out_.size() - size_bytes - kind_bytes);
+    std::memcpy(out_.data(), &size, size_bytes);
+    put(checksum(out_));
+  }
+  static std::uint32_t checksum(std::span<const std::byte> b) {
+    return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(b.data()), b.size()));
+  }
+
+ private:
+  std::vector<std::byte>& out_;
+};
+
+class reader {
+ public:
+  explicit reader(std::span<const std::byte> b) : bytes_(b) {}
+  template <typename T>
+  bool get(T& value) {
+    if (bytes_.size() < sizeof(T)) return false;
+    std::memcpy(&value, bytes_.data(), sizeof(T));
+    bytes_ = bytes_.subspan(sizeof(T));
+    return true;
+  }
+  bool get_bytes(std::span<std::byte> out) {
+    if (bytes_.size() < out.size()) return false;
+    std::memcpy(out.data(), bytes_.data(), out.size());
+    bytes_ = bytes_.subspan(out.size());
+    return true;
+  }
+  bool done() const { return bytes_.empty(); }
+  std::size_t left() const { return bytes_.size(); }
+
+ private:
+  std::span<const std::byte> bytes_;
+};
+
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return std::as_bytes(std::span<const char>(text.data(), text.size()));
+}
+
+}  // namespace
+
+std::vector<std::byte> encode(const header& h) {
+  std::vector<std::byte> out;
+  frame_builder w(out, record_kind::header);
+  w.put(header_version);
+  w.put(h.generations);
+  w.put(h.population);
+  w.put(static_cast<std::uint32_t>(h.program.size()));
+  w.put_bytes(bytes_of(h.program));
+  w.put_bytes(std::as_bytes(std::span(h.density)));
+  w.put_bytes(std::as_bytes(std::span(h.temperature)));
+  w.finish();
+  return out;
+}
+
+void encode_result(std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
+                   std::uint64_t digest, std::span<const double> values) {
+  frame_builder w(out, record_kind::result);
+  w.put(generation);
+  w.put(candidate);
+  w.put(digest);
+  w.put(static_cast<std::uint32_t>(values.size()));
+  w.put_bytes(std::as_bytes(values));
+  w.finish();
+}
+
+std::vector<std::byte> encode(const result_record& r) {
+  std::vector<std::byte> out;
+  encode_result(out, r.generation, r.candidate, r.input_digest, r.values);
+  return out;
+}
+
+std::vector<std::byte> encode(const generation_record& g) {
+  std::vector<std::byte> out;
+  frame_builder w(out, record_kind::generation);
+  w.put(g.generation);
+  w.put(g.candidates);
+  w.finish();
+  return out;
+}
+
+std::optional<framed_record> read_frame(std::span<const std::byte> bytes) {
+  std::uint32_t size = 0;
+  if (bytes.size() < frame_overhead) return std::nullopt;
+  std::memcpy(&size, bytes.data(), size_bytes);
+  if (size > max_payload || bytes.size() < frame_overhead + size) return std::nullopt;
+  const std::size_t covered = size_bytes + kind_bytes + size;
+  std::uint32_t stored = 0;
+  std::memcpy(&stored, bytes.data() + covered, crc_bytes);
+  if (frame_builder::checksum(bytes.first(covered)) != stored) return std::nullopt;
+  return framed_record{static_cast<record_kind>(bytes[size_bytes]), bytes.subspan(size_bytes + kind_bytes, size),
+                       covered + crc_bytes};
+}
+
+std::optional<header> decode_header(std::span<const std::byte> payload) {
+  reader r(payload);
+  header h;
+  std::uint32_t version = 0, name_size = 0;
+  if (!r.get(version) || version != header_version || !r.get(h.generations) || !r.get(h.population) ||
+      !r.get(name_size) || name_size > r.left()) {
+    return std::nullopt;
+  }
+  h.program.resize(name_size);
+  if (!r.get_bytes(std::as_writable_bytes(std::span(h.program.data(), h.program.size())))) return std::nullopt;
+  if (!r.get_bytes(std::as_writable_bytes(std::span(h.density))) ||
+      !r.get_bytes(std::as_writable_bytes(std::span(h.temperature))) || !r.done()) {
+    return std::nullopt;
+  }
+  return h;
+}
+
+std::optional<result_record> decode_result(std::span<const std::byte> payload) {
+  reader r(payload);
+  result_record rec;
+  std::uint32_t count = 0;
+  if (!r.get(rec.generation) || !r.get(rec.candidate) || !r.get(rec.input_digest) || !r.get(count) ||
+      r.left() != std::size_t{count} * sizeof(double)) {
+    return std::nullopt;
+  }
+  rec.values.resize(count);
+  r.get_bytes(std::as_writable_bytes(std::span(rec.values)));
+  return rec;
+}
+
+std::optional<generation_record> decode_generation(std::span<const std::byte> payload) {
+  reader r(payload);
+  generation_record g;
+  if (!r.get(g.generation) || !r.get(g.candidates) || !r.done()) return std::nullopt;
+  return g;
+}
+
+namespace {
+
+// One digest context per thread, kept: making one per digest would cost more than the
+// digest of a candidate's 160 bytes.
+table_digest sha256(std::span<const std::byte> bytes) {
+  static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local EVP_MD_CTX* const context = EVP_MD_CTX_new();
+  table_digest digest{};
+  unsigned int length = 0;
+  EVP_DigestInit_ex(context, method, nullptr);
+  EVP_DigestUpdate(context, bytes.data(), bytes.size());
+  EVP_DigestFinal_ex(context, digest.data(), &length);
+  return digest;
+}
+
+}  // namespace
+
+std::uint64_t input_digest(std::span<const double> inputs) {
+  const table_digest full = sha256(std::as_bytes(inputs));
+  std::uint64_t first = 0;
+  std::memcpy(&first, full.data(), sizeof first);
+  return first;
+}
+
+std::optional<table_digest> file_digest(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) return std::nullopt;
+  return sha256(bytes_of(text));
+}
+
+}  // namespace driver::journal

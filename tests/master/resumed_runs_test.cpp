@@ -1,0 +1,323 @@
+// Runs of the master with a journal on a real virtual machine: the master killed by
+// SIGKILL in the middle of a generation, between generations, twice in a row, and its
+// journal cut at every byte of its last records; each time the resumed run's standard
+// output and report file are the undisturbed run's, computed from the rules, and its
+// workers evaluate exactly the candidates the journal lacks. A journal of other tables or
+// settings is refused before anything starts.
+//
+// The workers (ep/disturbing) hold the jobs of a chosen generation above a chosen
+// candidate until their master is gone ("hold:t:k"), so a master is killed with a known
+// part of a generation in its journal, and note every job they answer in their log
+// directory, which is a new one for every run of the master.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/journal_format.hpp"
+#include "driver/journal_replay.hpp"
+#include "support/expected_run.hpp"
+#include "support/expected_text.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+using namespace farm_test;
+using namespace master_test;
+namespace fs = std::filesystem;
+
+constexpr int generations = 3;
+constexpr int population = 24;
+const std::string journal_name = "run.journal";
+
+// ---- a run of the master as a child process -------------------------------------------
+
+struct master_end {
+  int exit_status = -1;  // -1 when a signal ended it
+  std::string out;
+  std::string err;
+  std::string report_file;
+  std::string log;
+};
+
+struct run_request {
+  std::string disturbance;  // what the workers of this run do besides answering
+  std::string log_dir;      // where they log and note their jobs
+  std::vector<std::string> options{"--journal", journal_name, "--resume"};
+  int maxgen = generations;
+  int popsize = population;
+};
+
+pid_t start_master(const scratch_dir& dir, const run_request& r) {
+  ::setenv("FARM_LOGDIR", dir.file(r.log_dir).c_str(), 1);
+  ::setenv("FARM_TEST_DISTURB", r.disturbance.c_str(), 1);
+  ::setenv("FARM_TEST_COUNT_JOBS", "1", 1);
+  ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_TEST_DISTURB:FARM_TEST_COUNT_JOBS", 1);
+  std::vector<std::string> args{MASTER_PROGRAM, "--generations", std::to_string(r.maxgen), "--population",
+                                std::to_string(r.popsize), "--workers", std::to_string(pool_size)};
+  args.insert(args.end(), r.options.begin(), r.options.end());
+  const std::string out = dir.file("master.out"), err = dir.file("master.err");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(MASTER_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+master_end wait_for(const scratch_dir& dir, pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  master_end end;
+  end.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  end.out = dir.read("master.out");
+  end.err = dir.read("master.err");
+  end.report_file = dir.read("fort.10");
+  end.log = dir.read("fort.1");
+  for (const char* name : {"master.out", "master.err", "fort.10", "fort.1"}) fs::remove(dir.path() / name);
+  return end;
+}
+
+master_end run_to_end(const scratch_dir& dir, const run_request& r) { return wait_for(dir, start_master(dir, r)); }
+
+// ---- the journal as the test sees it ---------------------------------------------------
+
+std::vector<std::byte> journal_bytes(const scratch_dir& dir) {
+  const std::string text = dir.read(journal_name);
+  std::vector<std::byte> bytes(text.size());
+  std::memcpy(bytes.data(), text.data(), text.size());
+  return bytes;
+}
+
+int results_of_generation(const scratch_dir& dir, int g) {
+  const driver::journal::replay_outcome read = driver::journal::read_journal(journal_bytes(dir));
+  if (!read.taken || read.taken->generations.size() < static_cast<std::size_t>(g)) return 0;
+  const auto& results = read.taken->generations[static_cast<std::size_t>(g - 1)].results;
+  return static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }));
+}
+
+// Sends the master the signal once its journal holds `results` results of generation g
+// (waiting up to 60 s); the workers hold the rest of that generation, so no more can come in.
+master_end stop_when_journaled(const scratch_dir& dir, pid_t master, int g, int results, int signal_number = SIGKILL) {
+  for (int attempt = 0; attempt < 6000 && results_of_generation(dir, g) < results; ++attempt) ::usleep(10000);
+  ::kill(master, signal_number);
+  return wait_for(dir, master);
+}
+
+// ---- what the workers of a run evaluated ------------------------------------------------
+
+using candidate = std::pair<int, int>;  // (temperature row, density row)
+
+// Every job the workers of a run answered, from their notes.
+std::multiset<candidate> evaluated_in(const scratch_dir& dir, const std::string& log_dir) {
+  std::multiset<candidate> jobs;
+  if (!fs::exists(dir.path() / log_dir)) return jobs;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path() / log_dir)) {
+    if (!e.path().filename().string().starts_with("evaluated_")) continue;
+    std::ifstream notes(e.path());
+    candidate c;
+    while (notes >> c.first >> c.second) jobs.insert(c);
+  }
+  return jobs;
+}
+
+// Generation g of the master holds the candidates (g, d).
+std::multiset<candidate> candidates_of(int g, int from_d, int to_d) {
+  std::multiset<candidate> set;
+  for (int d = from_d; d <= to_d; ++d) set.insert({g, d});
+  return set;
+}
+
+std::multiset<candidate> joined(std::initializer_list<std::multiset<candidate>> parts) {
+  std::multiset<candidate> all;
+  for (const auto& p : parts) all.insert(p.begin(), p.end());
+  return all;
+}
+
+void expect_undisturbed_output(const master_end& end) {
+  const expected_run expected = expected_master_run(generations, population, pool_size);
+  EXPECT_EQ(end.exit_status, 0) << end.err;
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(end.report_file, expected.report_file);
+}
+
+void prepare_tables(const scratch_dir& dir) {
+  dir.write("seq_t.in", table_text());
+  dir.write("seq_d.in", table_text());
+}
+
+// ---- the master killed, then resumed ------------------------------------------------------
+
+// The master stopped with k results of the second generation journaled: by SIGKILL in the
+// middle of it or before any of its results (between generations), or interrupted, which
+// it notices although the journal has a thread of its own. The resumed run evaluates
+// the second generation's candidates k+1 to P and the whole third generation.
+TEST(ResumedRun, StoppedInTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
+  struct stop_case {
+    const char* what;
+    int signal_number;
+    int journaled;  // results of generation 2 in the journal when the signal comes
+    int exit_status;
+  };
+  const std::vector<stop_case> cases{
+      {"killed in the middle", SIGKILL, 10, -1},
+      {"killed between generations", SIGKILL, 0, -1},
+      {"interrupted", SIGINT, 7, 128 + SIGINT},
+      {"terminated", SIGTERM, 3, 128 + SIGTERM},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    prepare_tables(dir);
+    const std::string hold = "hold:2:" + std::to_string(c.journaled);
+    const pid_t first = start_master(dir, {hold, "logs1"});
+    // With none of the second generation's results to wait for, the first one's complete.
+    const master_end stopped =
+        c.journaled == 0 ? stop_when_journaled(dir, first, 1, population, c.signal_number)
+                         : stop_when_journaled(dir, first, 2, c.journaled, c.signal_number);
+    EXPECT_EQ(stopped.exit_status, c.exit_status) << stopped.err;
+    ASSERT_EQ(results_of_generation(dir, 2), c.journaled);
+
+    const master_end resumed = run_to_end(dir, {"", "logs2"});
+    expect_undisturbed_output(resumed);
+    EXPECT_EQ(resumed.err, "");
+    EXPECT_EQ(lines_holding(resumed.log, "journal resumed, results taken="), 1) << resumed.log;
+    EXPECT_EQ(evaluated_in(dir, "logs2"),
+              joined({candidates_of(2, c.journaled + 1, population), candidates_of(3, 1, population)}));
+  }
+}
+
+TEST(ResumedRun, KilledTwiceInARow) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  stop_when_journaled(dir, start_master(dir, {"hold:2:5", "logs1"}), 2, 5);
+  stop_when_journaled(dir, start_master(dir, {"hold:3:17", "logs2"}), 3, 17);
+  EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 6, population), candidates_of(3, 1, 17)}));
+
+  const master_end resumed = run_to_end(dir, {"", "logs3"});
+  expect_undisturbed_output(resumed);
+  EXPECT_EQ(evaluated_in(dir, "logs3"), candidates_of(3, 18, population));
+}
+
+// A journal holding every generation: the report comes from it alone, with the stop
+// notices an uninterrupted run writes, and no worker is started (the log holds no spawn).
+TEST(ResumedRun, AWholeJournalIsReportedWithoutAPool) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  const master_end first = run_to_end(dir, {"", "logs1"});
+  expect_undisturbed_output(first);
+  const master_end again = run_to_end(dir, {"", "logs2"});
+  expect_undisturbed_output(again);
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(again.log, " journal resumed, results taken=" + int_item(generations * population) +
+                           " complete generations=" + int_item(generations) + "\n");
+  EXPECT_TRUE(evaluated_in(dir, "logs2").empty());
+}
+
+// ---- a journal cut by a crash -------------------------------------------------------------
+
+// Where each whole record of a journal ends.
+std::vector<std::size_t> record_ends(const std::vector<std::byte>& bytes) {
+  std::vector<std::size_t> ends;
+  std::size_t at = driver::journal::file_mark.size();
+  while (const auto frame = driver::journal::read_frame(std::span(bytes).subspan(at))) {
+    at += frame->length;
+    ends.push_back(at);
+  }
+  return ends;
+}
+
+// The last two records of a whole run's journal are the last result filed in the last
+// generation and that generation's record; a cut anywhere in them resumes to the same
+// output, evaluating the last result again when it was cut.
+TEST(TornJournal, CutAtEveryByteOfItsLastRecordsStillResumesToTheSameOutput) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  const int popsize = 12;
+  const run_request whole{"", "logs", {"--journal", journal_name}, generations, popsize};
+  ASSERT_EQ(run_to_end(dir, whole).exit_status, 0);
+  const std::vector<std::byte> full = journal_bytes(dir);
+  const std::vector<std::size_t> ends = record_ends(full);
+  ASSERT_GE(ends.size(), 3u);
+  ASSERT_EQ(ends.back(), full.size());
+  const std::size_t last_result_start = ends[ends.size() - 3];
+  const std::size_t last_result_end = ends[ends.size() - 2];
+  // Results are filed in the order they arrive: the last one may be any candidate.
+  const auto last_frame = driver::journal::read_frame(std::span(full).subspan(last_result_start));
+  ASSERT_TRUE(last_frame);
+  const auto last_result = driver::journal::decode_result(last_frame->payload);
+  ASSERT_TRUE(last_result);
+  ASSERT_EQ(last_result->generation, generations);
+  const expected_run expected = expected_master_run(generations, popsize, pool_size);
+
+  for (std::size_t cut = last_result_start; cut < full.size(); ++cut) {
+    SCOPED_TRACE("journal cut at byte " + std::to_string(cut) + " of " + std::to_string(full.size()));
+    dir.write(journal_name, std::string_view(reinterpret_cast<const char*>(full.data()), cut));
+    const std::string log_dir = "logs_" + std::to_string(cut);
+    const master_end resumed = run_to_end(dir, {"", log_dir, {"--journal", journal_name, "--resume"}, generations, popsize});
+    EXPECT_EQ(resumed.exit_status, 0) << resumed.err;
+    EXPECT_EQ(after_table_echo(resumed.out), expected.report_out);
+    EXPECT_EQ(resumed.report_file, expected.report_file);
+    const bool torn = cut != last_result_start && cut != last_result_end;
+    EXPECT_EQ(lines_of(resumed.err).size(), torn ? 1u : 0u) << resumed.err;
+    if (torn) {
+      EXPECT_NE(resumed.err.find("torn last record dropped"), std::string::npos) << resumed.err;
+    }
+    const std::multiset<candidate> again =
+        cut < last_result_end ? std::multiset<candidate>{{generations, last_result->candidate}} : std::multiset<candidate>{};
+    EXPECT_EQ(evaluated_in(dir, log_dir), again);
+    // The journal is whole again: a further resume evaluates nothing.
+    EXPECT_TRUE(journal_bytes(dir) == full) << "the journal holds " << journal_bytes(dir).size() << " bytes";
+  }
+}
+
+// ---- a journal of another run --------------------------------------------------------------
+
+TEST(RefusedJournal, OtherTablesOrSettingsAreNamedAndNothingStarts) {
+  struct refusal_case {
+    const char* what;
+    std::string density_table;
+    int maxgen;
+    int popsize;
+    const char* named;
+  };
+  const std::vector<refusal_case> cases{
+      {"other density table", table_text(150), generations, 12, "density table digest"},
+      {"more generations", table_text(), generations + 1, 12, "generations 3, this run 4"},
+      {"another population", table_text(), generations, 11, "population 12, this run 11"},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    prepare_tables(dir);
+    ASSERT_EQ(run_to_end(dir, {"", "logs", {"--journal", journal_name}, generations, 12}).exit_status, 0);
+    const std::string journal_before = dir.read(journal_name);
+    dir.write("seq_d.in", c.density_table);
+    const master_end refused = run_to_end(dir, {"", "logs2", {"--journal", journal_name, "--resume"}, c.maxgen, c.popsize});
+    EXPECT_NE(refused.exit_status, 0);
+    ASSERT_EQ(lines_of(refused.err).size(), 1u) << refused.err;
+    EXPECT_NE(refused.err.find(c.named), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.log, "<fort.1 does not exist>");
+    EXPECT_EQ(refused.report_file, "<fort.10 does not exist>");
+    EXPECT_FALSE(fs::exists(dir.path() / "logs2"));
+    EXPECT_EQ(dir.read(journal_name), journal_before);
+  }
+}
+
+}  // namespace
