@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   results.queues = bench::measure_queues(s.generations);
   results.records = bench::measure_records(s.generations);
   results.journal = bench::measure_journal(s.generations);
+  results.job_limits = bench::measure_job_limits(s.generations);
   results.balance = bench::measure_load_balance(s.balance_runs);
   bench::stop_pool(bench::daemon_pool);
   bench::stop_pool(bench::direct_pool);

@@ -126,6 +126,16 @@ void memory_rows(const farm_results& r) {
 
 }  // namespace
 
+void job_limits_rows(const farm_results& r) {
+  const job_limits_figures& f = r.job_limits;
+  std::printf("\na job time limit, --job-timeout on (with) against off (without), direct links, %d measured "
+              "generations each:\n",
+              f.generations);
+  std::printf("  %-48s %9s %9s  %-21s %s\n", "", "with", "without", "ratio (middle half)", "goal");
+  row("time per job (us)", f.limited_us, f.unlimited_us, ratio_cell(f.limited_over_unlimited), "<= 1.05",
+      verdict(f.limited_over_unlimited.median <= queue_ratio_goal));
+}
+
 void print_table(const farm_results& r) {
   char host[256] = "?";
   gethostname(host, sizeof host - 1);
@@ -134,6 +144,7 @@ void print_table(const farm_results& r) {
   queue_rows(r);
   records_rows(r);
   journal_rows(r);
+  job_limits_rows(r);
   spawn_rows(r);
   balance_rows(r);
   memory_rows(r);

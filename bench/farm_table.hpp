@@ -5,6 +5,7 @@
 
 #include "bench/load_balance.hpp"
 #include "bench/queue_bench.hpp"
+#include "bench/job_limits_bench.hpp"
 #include "bench/journal_bench.hpp"
 #include "bench/records_bench.hpp"
 #include "bench/spawn_bench.hpp"
@@ -16,6 +17,7 @@ struct farm_results {
   queue_figures queues;
   records_figures records;
   journal_figures journal;
+  job_limits_figures job_limits;
   balance_figures balance;
   long bench_peak_kib = -1;
   std::optional<long> master_peak_kib;

@@ -60,14 +60,14 @@ std::int32_t job_table::file(std::int32_t job) {
   return job;
 }
 
-result_verdict job_table::take_result(std::int32_t w) {
+result_verdict job_table::take_result(std::int32_t w, bool from_ended_task) {
   if (!in_pool(w)) return {result_kind::holds_no_job, 0};
-  if (const std::int32_t k = held_[index(w)]; k != 0) {
+  if (const std::int32_t k = held_[index(w)]; k != 0 && !from_ended_task) {
     held_[index(w)] = 0;
     if (holder(k) == result_in) return {result_kind::duplicate, k};
     return {result_kind::filed, file(k)};
   }
-  if (alive(w)) return {result_kind::holds_no_job, 0};
+  if (alive(w) && !from_ended_task) return {result_kind::holds_no_job, 0};
   const std::int32_t k = held_at_end_[index(w)];
   if (k == 0) return {result_kind::after_end_no_job, 0};
   if (holder(k) == result_in) return {result_kind::late_after_filed, k};
@@ -78,11 +78,25 @@ end_verdict job_table::take_end(std::int32_t w) {
   if (!in_pool(w)) return {end_kind::not_in_pool, 0};
   mark_ended(w);
   const std::int32_t k = std::exchange(held_[index(w)], 0);
+  held_at_end_[index(w)] = 0;  // a replaced worker can end again
   if (k == 0 || holder(k) == result_in) return {end_kind::held_no_job, 0};
   holder(k) = handed_back;
   ++handed_back_count_;
   held_at_end_[index(w)] = k;
   return {end_kind::job_requeued, k};
+}
+
+void job_table::revive(std::int32_t w) {
+  if (!in_pool(w) || alive(w)) return;
+  alive_[index(w)] = true;
+  held_[index(w)] = 0;
+  ++workers_alive_;
+}
+
+void job_table::hold_back(std::int32_t job) {
+  if (holder(job) != handed_back) return;
+  holder(job) = held_back;
+  --handed_back_count_;
 }
 
 std::int32_t job_table::idle_worker() const {

@@ -53,8 +53,18 @@ class job_table {
   std::int32_t next_job();
   void hand_out(std::int32_t job, std::int32_t w);
 
-  result_verdict take_result(std::int32_t w);
+  // A result named after worker w. from_ended_task: it came from a task that held that
+  // index before it ended and was replaced, so it is read as an answer after an end.
+  result_verdict take_result(std::int32_t w, bool from_ended_task = false);
   end_verdict take_end(std::int32_t w);
+
+  // A new task has taken the index of ended worker w: alive again, holding no job.
+  void revive(std::int32_t w);
+
+  // A job handed back that must not go out again; it stays missing unless an answer sent
+  // before an end still comes in.
+  void hold_back(std::int32_t job);
+  bool has_result(std::int32_t job) const { return holder_[index(job - 1)] == result_in; }
 
   // A worker that is alive and holds no job, or -1.
   std::int32_t idle_worker() const;
@@ -78,6 +88,7 @@ class job_table {
   static constexpr std::int32_t result_in = -2;
   static constexpr std::int32_t handed_back = -3;
   static constexpr std::int32_t out_unassigned = -4;
+  static constexpr std::int32_t held_back = -5;
 
   static std::size_t index(std::int32_t i) { return static_cast<std::size_t>(i); }
   std::int32_t& holder(std::int32_t job) { return holder_[index(job - 1)]; }
@@ -89,7 +100,7 @@ class job_table {
   std::int32_t handed_back_count_ = 0;
   std::int32_t results_in_ = 0;
   std::int32_t workers_alive_ = 0;
-  // Job k in [k - 1]: not_handed_out, result_in, handed_back, out_unassigned, or the
+  // Job k in [k - 1]: not_handed_out, result_in, handed_back, out_unassigned, held_back, or the
   // index of the worker that last got it.
   std::array<std::int32_t, max_jobs> holder_{};
   std::array<bool, max_jobs> handed_on_{};

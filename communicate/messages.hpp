@@ -24,6 +24,9 @@
 
 namespace communicate::wire {
 
+// The tag a worker reads its task list on, first of all its messages.
+inline constexpr std::int32_t task_list_tag = 1;
+
 // ---- building (each starts a fresh send buffer; the caller sends or multicasts it) ----
 void build_task_list(std::span<const std::int32_t> tids);
 void build_data(std::int32_t flag, std::span<const double> reals);  // reals ignored when flag == 0

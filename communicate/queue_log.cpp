@@ -26,6 +26,20 @@ class log_observer final : public run_observer {
     }
   }
 
+  void job_timed_out(const timeout_event& e) override {
+    log_line({"x_cque_c: worker", e.worker, "killed, job", e.job, "overdue; tid=", e.tid});
+  }
+
+  void worker_replaced(const replace_event& e) override {
+    if (e.new_tid != 0) {
+      log_line({"x_cque_c: worker", e.worker, "replaced; new tid=", e.new_tid});
+    } else if (e.used_up) {
+      log_line({"x_cque_c: worker", e.worker, "not replaced; every replacement of the run used"});
+    } else {
+      log_line({"x_cque_c: worker", e.worker, "not replaced; no new task started"});
+    }
+  }
+
   void result_filed(const result_event& e) override {
     if (e.after_end) log_line({"x_cque_c: job", e.job, "result came after worker", e.worker, "ended; taken"});
   }

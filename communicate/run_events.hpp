@@ -80,6 +80,30 @@ struct end_event {
   std::int64_t at_us;
 };
 
+// A worker held its job past the time limit and is killed; its end follows as
+// worker_ended, and its job goes out again.
+struct timeout_event {
+  std::int32_t generation;
+  std::int32_t worker;
+  std::int32_t tid;
+  std::string_view host;
+  std::int32_t job;
+  std::int32_t limit_seconds;
+  std::int64_t job_sent_us;
+  std::int64_t at_us;
+};
+
+// An ended worker's index taken by a new task, or left empty.
+struct replace_event {
+  std::int32_t generation;
+  std::int32_t worker;
+  std::int32_t ended_tid;
+  std::int32_t new_tid;    // 0: no new task, see used_up
+  std::string_view host;   // where the new task runs; empty without one
+  bool used_up;            // no replacement left in this run
+  std::int64_t at_us;
+};
+
 class run_observer {
  public:
   virtual ~run_observer() = default;
@@ -89,6 +113,8 @@ class run_observer {
   virtual void result_filed(const result_event&) {}
   virtual void result_dropped(const drop_event&) {}
   virtual void worker_ended(const end_event&) {}
+  virtual void job_timed_out(const timeout_event&) {}
+  virtual void worker_replaced(const replace_event&) {}
   virtual void generation_done(const generation_event&) {}
 
  protected:

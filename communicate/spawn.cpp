@@ -71,6 +71,9 @@ host_list prmhost;  // the working list; prmhost[0] is the host of the next star
 tid_list tids{};    // start k (1-based) leaves its task identifier or error code in [k - 1]
 std::array<name_text, task_slots> started_on;  // the host of start k in [k - 1]
 std::int32_t pool_size = 0;  // starts of the pool whose hosts started_on holds
+name_text pool_program;      // what the pool runs
+std::int32_t pool_hosts = 0;     // hosts in prmhost
+std::int32_t pool_rotation = 0;  // shft of the pool's starts
 name_text mycomp;   // the master's own host
 name_text comp;     // the host under comparison
 
@@ -201,6 +204,31 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
     info = platform().watch_exits(std::span<const std::int32_t>(tids).first(static_cast<std::size_t>(numtot)));
   }
   tell_pool_started(program.trimmed(), numtot);
+  pool_program = program;
+  pool_hosts = nhost;
+  pool_rotation = shft;
+}
+
+std::int32_t start_replacement(std::int32_t w) {
+  if (w < 0 || w >= pool_size) return 0;
+  const auto slot = static_cast<std::size_t>(w);
+  // Its own host first; then the host the rotation would have given the next start.
+  std::array<name_text, 2> candidates{started_on[slot], prmhost[0]};
+  for (std::size_t attempt = 0; attempt < candidates.size(); ++attempt) {
+    const name_text& where = candidates[attempt];
+    if (attempt == 1) cmpshft(prmhost, pool_rotation, pool_hosts);
+    std::int32_t tid = 0;
+    const std::int32_t numt = platform().spawn_one(pool_program.trimmed(), where.trimmed(), tid);
+    if (numt < 1) {
+      tell_failed_start(pool_program, where, numt < 0 ? numt : tid);
+      continue;
+    }
+    tids[slot] = tid;
+    started_on[slot] = where;
+    if (platform().watch_exits) info = platform().watch_exits(std::span<const std::int32_t>(&tids[slot], 1));
+    return tid;
+  }
+  return 0;
 }
 
 std::string_view spawned_host(std::int32_t tid) {

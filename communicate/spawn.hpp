@@ -58,6 +58,13 @@ spawn_platform set_spawn_platform(spawn_platform platform);
 // when every task started; otherwise it kills what it started and ends the process.
 void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::int32_t shft);
 
+// Starts a new task of the last pool's program to take the place of worker w: on the
+// host w was started on, or, when that start fails, on the next host of the pool's
+// rotation. The new task's end is watched and an interruption takes it down, as for the
+// pool's own tasks; spawned_host knows it. Returns the new task, or 0 when neither start
+// succeeded (each failure is a line on standard error, as in x_sp_c).
+std::int32_t start_replacement(std::int32_t w);
+
 // The host a task of the last pool x_sp_c started was started on; empty for any other
 // task.
 std::string_view spawned_host(std::int32_t tid);

@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "communicate/interruption.hpp"
 #include "communicate/limits.hpp"
 #include "communicate/pvm_failure.hpp"
+#include "communicate/run_events.hpp"
 #include "communicate/state.hpp"
 #include "textio/textio.hpp"
 
@@ -60,14 +62,27 @@ int awaited_or_exit(int bufid, int, int) {
 // How long one wait lasts before the process looks for an interruption again.
 constexpr long interruption_poll_us = 200000;
 
+// How long the next wait may last: a slice when interruptions are looked for, up to the
+// deadline when there is one; nullopt for a wait without end.
+std::optional<timeval> wait_limit(bool poll, std::int64_t deadline_us) {
+  std::optional<std::int64_t> limit_us;
+  if (poll) limit_us = interruption_poll_us;
+  if (deadline_us != no_deadline) {
+    const std::int64_t left = std::max<std::int64_t>(deadline_us - run_microseconds(), 0);
+    limit_us = limit_us ? std::min(*limit_us, left) : left;
+  }
+  if (!limit_us) return std::nullopt;
+  constexpr std::int64_t us_per_s = 1000000;
+  return timeval{static_cast<time_t>(*limit_us / us_per_s), static_cast<suseconds_t>(*limit_us % us_per_s)};
+}
+
 // Waits for what the matcher accepts: the buffer id, 0 when the wait ran out, or PVM's
 // negative code.
-int receive_awaited_or_exit(bool poll) {
+int receive_awaited_or_exit(std::optional<timeval> wait) {
   // The header gives the previous matcher the wrong type; it is a matcher like ours
   // (through void (*)(), the one cast between function types that says so).
   auto previous = reinterpret_cast<matcher>(reinterpret_cast<void (*)()>(pvm_recvf(awaited_or_exit)));
-  timeval wait{0, interruption_poll_us};
-  const int bufid = poll ? pvm_trecv(-1, -1, &wait) : pvm_recv(-1, -1);
+  const int bufid = wait ? pvm_trecv(-1, -1, &*wait) : pvm_recv(-1, -1);
   pvm_recvf(previous);
   return bufid;
 }
@@ -102,15 +117,23 @@ void take_waiting_exit_reports() {
   while (pvm_nrecv(-1, task_exit_tag) > 0) note_report();
 }
 
-std::int32_t receive_message_or_end(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit) {
+void note_task_ended(std::int32_t tid) {
+  if (tid > 0 && !has_ended(tid)) ended().push_back(tid);
+}
+
+std::int32_t receive_message_or_end(std::int32_t tid, std::int32_t msgtype, std::string_view operation, int unit,
+                                    std::int64_t deadline_us) {
   for (;;) {
     awaited_source = tid;
     awaited_tag = msgtype;
-    const bool poll = interruptions_caught();
-    const int bufid = receive_awaited_or_exit(poll);
+    const std::optional<timeval> wait = wait_limit(interruptions_caught(), deadline_us);
+    const int bufid = receive_awaited_or_exit(wait);
     // A signal may also cut a wait short with an error; the interruption explains it.
     if (interruption_noted()) stop_after_interruption(operation);
-    if (bufid == 0 && poll) continue;
+    if (bufid == 0 && wait) {
+      if (deadline_us != no_deadline && run_microseconds() >= deadline_us) return receive_timed_out;
+      continue;
+    }
     if (bufid < 0) stop_on_pvm_failure(unit, operation, "receive", bufid);
     if (tag_of(bufid) != task_exit_tag) {
       info = bufid;

@@ -18,6 +18,13 @@ namespace communicate {
 // end. When no worker is left while results are missing, the process ends with
 // "ERROR x_cque_c: no worker left, results missing=" on standard output.
 //
+// What the queue does besides, as queue_settings.hpp asks: a worker that holds one job
+// past the time limit is killed ("x_cque_c: worker W killed, job K overdue; tid=" on the
+// log) and ends as above; a candidate whose job has ended max_attempts workers in the run
+// ends the process with "ERROR x_cque_c: <the candidate> ended N workers, as many as a
+// candidate may: worker W tid=T, ..." on standard output; an ended worker is replaced by
+// a new task under its index ("x_cque_c: worker W replaced; new tid=" on the log).
+//
 // A result from a worker that holds no job ends the process with "ERROR TRAP1: x_cdat_c
 // k=" (while jobs are still handed out) or "ERROR TRAP2: x_cdat_c who=" (while the last
 // results are collected) on standard output.

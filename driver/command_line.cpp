@@ -105,6 +105,24 @@ void add_observer_options(CLI::App& app, observer_settings& o, accepted_values& 
       ->type_name("FILE");
 }
 
+// A stuck or crashing worker: how long a job may take, how many workers a candidate may
+// end, whether the pool heals. Every default is the run as it has always been, but for
+// a candidate that ends every worker it touches.
+void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accepts) {
+  accepts["--job-timeout"] = accepted_range(1, no_upper_bound);
+  app.add_option("--job-timeout", q.job_timeout_seconds,
+                 "Kill a worker holding one job longer; its job goes on (default: no limit)")
+      ->type_name("SECONDS")
+      ->check(whole_number(1, no_upper_bound));
+  accepts["--max-attempts"] = accepted_range(0, no_upper_bound);
+  app.add_option("--max-attempts", q.max_attempts,
+                 "Stop the run when a candidate has ended N workers; 0: never (default 3)")
+      ->type_name("N")
+      ->check(whole_number(0, no_upper_bound));
+  app.add_flag("--respawn", q.respawn,
+               "Replace an ended worker under its index, at most pool-size times (default off)");
+}
+
 // A run that keeps a journal loses no finished evaluation when the master dies.
 void add_journal_options(CLI::App& app, journal_settings& j, accepted_values& accepts) {
   accepts["--journal"] = "FILE";
@@ -137,6 +155,7 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
       ->check(route_check());
   text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)");
   text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
+  add_queue_options(app, s.queue, accepts);
   add_observer_options(app, s.observers, accepts);
   add_journal_options(app, s.journal, accepts);
 }

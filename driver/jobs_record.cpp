@@ -16,14 +16,19 @@ void worker_fields(record_writer& out, std::int32_t worker, std::int32_t tid, st
   out.text(",\"worker\":").integer(worker).text(",\"tid\":").integer(tid).text(",\"host\":").quoted(host);
 }
 
+void worker_start(record_writer& out, std::int32_t worker, std::int32_t tid, std::string_view host,
+                  std::int64_t at_us) {
+  out.text("{\"event\":\"worker_start\"");
+  worker_fields(out, worker, tid, host);
+  out.text(",\"at_us\":").integer(at_us).text("}");
+  out.end_line(at_us);
+}
+
 }  // namespace
 
 void jobs_record::pool_started(const communicate::pool_event& e) {
   for (std::size_t w = 0; w < e.tids.size(); ++w) {
-    out_.text("{\"event\":\"worker_start\"");
-    worker_fields(out_, static_cast<std::int32_t>(w), e.tids[w], e.hosts[w]);
-    out_.text(",\"at_us\":").integer(e.at_us).text("}");
-    out_.end_line(e.at_us);
+    worker_start(out_, static_cast<std::int32_t>(w), e.tids[w], e.hosts[w], e.at_us);
   }
 }
 
@@ -51,6 +56,11 @@ void jobs_record::worker_ended(const communicate::end_event& e) {
   // An end is rare and tells of trouble: it goes to the file at once.
   out_.end_line(e.at_us);
   out_.flush();
+}
+
+// A new task under an ended worker's index starts as the pool's own did.
+void jobs_record::worker_replaced(const communicate::replace_event& e) {
+  if (e.new_tid != 0) worker_start(out_, e.worker, e.new_tid, e.host, e.at_us);
 }
 
 void jobs_record::generation_done(const communicate::generation_event&) { out_.flush(); }

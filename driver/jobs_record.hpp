@@ -17,6 +17,7 @@ class jobs_record final : public communicate::run_observer {
   void pool_started(const communicate::pool_event& e) override;
   void result_filed(const communicate::result_event& e) override;
   void worker_ended(const communicate::end_event& e) override;
+  void worker_replaced(const communicate::replace_event& e) override;
   void generation_done(const communicate::generation_event& e) override;
 
   void finish() { out_.close(); }

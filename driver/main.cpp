@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "communicate/interruption.hpp"
+#include "communicate/queue_settings.hpp"
 #include "communicate/state.hpp"
 #include "driver/command_line.hpp"
 #include "driver/run_journal.hpp"
@@ -34,6 +35,7 @@ void build_population(std::int32_t generation, std::int32_t ipopsize) {
 
 void put_in_force(const driver::run_settings& settings) {
   driver::set_pool(settings.pool);
+  communicate::set_queue_settings(settings.queue);
   driver::tables::set_table_files(settings.tables);
   if (settings.route) communicate::set_route(*settings.route);
 }

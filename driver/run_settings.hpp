@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "communicate/limits.hpp"
+#include "communicate/queue_settings.hpp"
 #include "communicate/routing.hpp"
 #include "driver/limits.hpp"
 
@@ -30,6 +31,10 @@ struct pool_settings {
   std::int32_t start_rotation = default_start_rotation;
   std::int32_t rotation = default_rotation;
 };
+
+// Stuck workers and candidates that crash them: the job time limit, the attempts a
+// candidate has, and whether ended workers are replaced (queue_settings.hpp).
+using queue_settings = communicate::queue_settings;
 
 // The two sequence tables, relative to the working directory unless absolute.
 struct table_files {
@@ -55,6 +60,7 @@ struct run_settings {
   std::int32_t generations = default_generations;
   std::int32_t population = default_population;
   pool_settings pool;
+  queue_settings queue;
   table_files tables;
   // Unset: FARM_ROUTE decides, else the built-in route.
   std::optional<communicate::route> route;

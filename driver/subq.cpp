@@ -8,6 +8,7 @@
 #include "communicate/collectives.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/work_queue.hpp"
+#include "driver/candidate_names.hpp"
 #include "driver/generation.hpp"
 #include "driver/run_journal.hpp"
 
@@ -65,6 +66,7 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
       communicate::x_stids(task_list_tag, exec, exec);
       once = 1;
     }
+    name_candidates_in_queue_lines(plan.to_evaluate);
     communicate::x_cque_c(work_tag, exec, plan.jobs());
   }
   generation_evaluated(plan);

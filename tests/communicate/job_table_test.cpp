@@ -14,7 +14,7 @@ using communicate::end_kind;
 using communicate::job_table;
 using communicate::result_kind;
 
-enum class act { hand, result, end, idle, finished, ended_before };
+enum class act { hand, result, end, idle, finished, ended_before, revive, hold_back, result_of_ended_task };
 
 struct step {
   act what;
@@ -39,6 +39,10 @@ step end(int w, int kind, int job) { return {act::end, w, job, kind}; }
 step idle(int w) { return {act::idle, 0, w}; }
 step finished(bool yes) { return {act::finished, 0, 0, yes ? 1 : 0}; }
 step ended_before(int w) { return {act::ended_before, w, 0}; }
+step revive(int w) { return {act::revive, w, 0}; }
+step hold_back(int job) { return {act::hold_back, 0, job}; }
+// An answer under index w from the task that held w before it was replaced.
+step result_of_ended_task(int w, int kind, int job) { return {act::result_of_ended_task, w, job, kind}; }
 
 struct sequence {
   const char* name;
@@ -76,6 +80,14 @@ void run(const sequence& s) {
       case act::idle: EXPECT_EQ(table.idle_worker(), st.expected_job); break;
       case act::finished: EXPECT_EQ(table.finished() ? 1 : 0, st.expected_kind); break;
       case act::ended_before: table.mark_ended(st.worker); break;
+      case act::revive: table.revive(st.worker); break;
+      case act::hold_back: table.hold_back(st.expected_job); break;
+      case act::result_of_ended_task: {
+        const auto v = table.take_result(st.worker, true);
+        EXPECT_EQ(static_cast<int>(v.kind), st.expected_kind);
+        EXPECT_EQ(v.job, st.expected_job);
+        break;
+      }
     }
   }
 }
@@ -143,6 +155,40 @@ TEST(JobTable, StraysHoldNoJob) {
         result(0, filed, 2), finished(true)}},
       {"an answer after an end without a job", 1, 2,
        {hand(0, 1), end(1, held_no_job, 0), result(1, after_end_no_job, 0), result(0, filed, 1), finished(true)}},
+  };
+  for (const sequence& s : cases) run(s);
+}
+
+TEST(JobTable, AReplacedWorkerTakesJobsAgainAndItsPredecessorsAnswerCountsAsAfterAnEnd) {
+  const std::vector<sequence> cases = {
+      {"the new task takes the job handed back", 3, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), revive(1), idle(1), hand(1, 2), result(1, filed, 2),
+        hand(1, 3), result(0, filed, 1), result(1, filed, 3), finished(true)}},
+      {"the old task's answer comes while the job waits", 2, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), revive(1), result_of_ended_task(1, filed_late, 2),
+        idle(1), result(0, filed, 1), finished(true)}},
+      {"the old task's answer comes after the new task's", 2, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), revive(1), hand(1, 2), result(1, filed, 2),
+        result_of_ended_task(1, late_after_filed, 2), result(0, filed, 1), finished(true)}},
+      {"the old task's answer does not take the new task's job", 3, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), revive(1), hand(1, 2), result(0, filed, 1), hand(0, 3),
+        result_of_ended_task(1, filed_late, 2), finished(false), result(1, duplicate, 2), result(0, filed, 3),
+        finished(true)}},
+      {"a replaced worker ends again without a job", 1, 2,
+       {hand(0, 1), end(1, held_no_job, 0), revive(1), end(1, held_no_job, 0),
+        result_of_ended_task(1, after_end_no_job, 0), result(0, filed, 1), finished(true)}},
+  };
+  for (const sequence& s : cases) run(s);
+}
+
+TEST(JobTable, AJobHeldBackGoesOutNoMoreButAnAnswerSentBeforeAnEndIsStillItsResult) {
+  const std::vector<sequence> cases = {
+      {"held back", 2, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), hold_back(2), result(0, filed, 1), hand(0, 0), idle(0),
+        finished(false)}},
+      {"held back, then answered", 2, 2,
+       {hand(0, 1), hand(1, 2), end(1, requeued, 2), hold_back(2), result(1, filed_late, 2), result(0, filed, 1),
+        hand(0, 0), finished(true)}},
   };
   for (const sequence& s : cases) run(s);
 }

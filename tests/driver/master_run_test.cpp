@@ -94,6 +94,12 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
        "master: --program: expects a program name of 1 to 30 characters without blanks, not \"" + thirty_one +
            "\""},
       {{"--route", "tcp"}, "", "master: --route: expects direct or daemon, not \"tcp\""},
+      {{"--job-timeout", "0"}, "", "master: --job-timeout: expects a whole number of 1 or more, not \"0\""},
+      {{"--job-timeout", "2.5"}, "", "master: --job-timeout: expects a whole number of 1 or more, not \"2.5\""},
+      {{"--job-timeout"}, "", "master: --job-timeout: needs a value (a whole number of 1 or more)"},
+      {{"--max-attempts", "-1"}, "", "master: --max-attempts: expects a whole number of 0 or more, not \"-1\""},
+      {{"--config", "run.toml"}, "max-attempts = -2\n",
+       "master: --max-attempts: expects a whole number of 0 or more, not \"-2\""},
       {{"--workers"}, "", "master: --workers: needs a value (a whole number from 0 to 33)"},
       {{"--workers", "3", "--workers", "4"}, "", "master: --workers: given more than once"},
       {{"--threads", "4"}, "", "master: unknown option \"--threads\""},
@@ -127,7 +133,8 @@ TEST(master_command_line, HelpAndVersionWriteOnlyStandardOutput) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--generations", "--population", "--workers", "--program", "--start-rotation",
-                             "--rotation", "--route", "--density-table", "--temperature-table", "--config"}) {
+                             "--rotation", "--route", "--density-table", "--temperature-table", "--config",
+                             "--job-timeout", "--max-attempts", "--respawn"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("generation g pairs temperature row g"), std::string::npos);

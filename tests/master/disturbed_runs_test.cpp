@@ -1,7 +1,8 @@
 // Runs of the master disturbed from outside, on a real virtual machine: workers killed in
 // the middle of a generation (by the daemon and by a signal), every worker killed, the
-// daemon killed, the master killed or interrupted, and workers that answer with malformed
-// messages. The master runs as a child of this process; this process joins the machine
+// daemon killed, the master killed or interrupted, workers that answer with malformed
+// messages, and with the master's options for them: workers that hold a job and never
+// answer, a candidate that crashes every worker, ended workers replaced. The master runs as a child of this process; this process joins the machine
 // only to kill a task the PVM way, and leaves it before it starts the next child.
 #include <gtest/gtest.h>
 #include <pvm3.h>
@@ -50,19 +51,35 @@ void prepare(const scratch_dir& dir, const std::string& disturbance) {
   dir.write("seq_d.in", table_text());
 }
 
-running_master start_harness(const scratch_dir& dir, int maxgen, int popsize) {
+// Runs a program given as its words in dir, standard output and error to files there.
+running_master start_program(const scratch_dir& dir, std::vector<std::string> words) {
   const std::string out = dir.file("master.out");
   const std::string err = dir.file("master.err");
-  const std::string gens = std::to_string(maxgen), pop = std::to_string(popsize);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::execl(HARNESS_PROGRAM, HARNESS_PROGRAM, gens.c_str(), pop.c_str(), static_cast<char*>(nullptr));
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   return {pid};
+}
+
+running_master start_harness(const scratch_dir& dir, int maxgen, int popsize) {
+  return start_program(dir, {HARNESS_PROGRAM, std::to_string(maxgen), std::to_string(popsize)});
+}
+
+// The master program itself, for its options; generation g holds the candidates (g, j).
+running_master start_master(const scratch_dir& dir, int generations, int popsize,
+                            const std::vector<std::string>& options) {
+  std::vector<std::string> words = {MASTER_PROGRAM, "--generations", std::to_string(generations), "--population",
+                                    std::to_string(popsize)};
+  words.insert(words.end(), options.begin(), options.end());
+  return start_program(dir, words);
 }
 
 master_end wait_for(const scratch_dir& dir, running_master master) {
@@ -220,6 +237,152 @@ TEST(KilledWorker, AResultThatComesBeforeItsWorkersEndIsFiledHoweverTheEndOverta
     ASSERT_EQ(end.exit_status, 0) << end.out << end.err << end.log;
     EXPECT_EQ(after_table_echo(end.out), expected.report_out);
     EXPECT_EQ(end.report_file, expected.report_file);
+  }
+}
+
+// ---- a worker that holds its job and never answers ----------------------------------------
+
+// The first `generations` generations of a full run's report file: whole blocks, each
+// ending with its best-so-far line.
+std::string first_generations(const std::string& full, int generations) {
+  std::size_t end = 0;
+  for (int g = 0; g < generations; ++g) end = full.find('\n', full.find("BEST FIT SO FAR", end)) + 1;
+  return full.substr(0, end);
+}
+
+// Worker 3 holds its first job without an answer, asleep or stopped; with a time limit of
+// 2 s it is killed and the run is the undisturbed one, its end and the kill on the log.
+void expect_undisturbed_run_after_stuck_worker_3(const char* disturbance, void (*stick)(const started_worker&)) {
+  scratch_dir dir;
+  prepare(dir, disturbance);
+  const running_master master = start_master(dir, 2, 30, {"--job-timeout", "2"});
+  const started_worker victim = wait_for_start(dir, 3);
+  ASSERT_GT(victim.pid, 0) << "worker 3 never started a job";
+  stick(victim);
+  const master_end end = wait_for(dir, master);
+  const expected_run expected = expected_master_run(2, 30, pool_size);
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(end.report_file, expected.report_file);
+  EXPECT_EQ(lines_holding(end.log, " x_cque_c: worker" + int_item(3) + " killed, job" + int_item(4) +
+                                       " overdue; tid=" + int_item(victim.tid)),
+            1)
+      << end.log;
+  EXPECT_EQ(lines_holding(end.log, worker_3_end + int_item(4) + " requeued; tid=" + int_item(victim.tid)), 1)
+      << end.log;
+  EXPECT_TRUE(all_gone({victim}));
+}
+
+TEST(JobTimeout, AWorkerAsleepOnItsFirstJobIsKilledAndItsJobDoneByAnother) {
+  expect_undisturbed_run_after_stuck_worker_3("sleeper", [](const started_worker&) {});
+}
+
+TEST(JobTimeout, AStoppedWorkerIsKilledAndItsJobDoneByAnother) {
+  expect_undisturbed_run_after_stuck_worker_3("slow", [](const started_worker& w) { ::kill(w.pid, SIGSTOP); });
+}
+
+// ---- a candidate that crashes every worker it touches -------------------------------------
+
+struct poison_case {
+  std::vector<std::string> options;
+  std::string line_start;  // of the last line on standard output
+  int workers_ended;
+};
+
+TEST(PoisonCandidate, TheRunStopsAfterItsAttemptsWithEveryEarlierGenerationReported) {
+  // Three generations; candidate 5 of the third is (3, 5), on which every worker crashes.
+  const std::string named = " ERROR x_cque_c: candidate 5 (temperature index 3, density index 5) ended ";
+  const std::vector<poison_case> cases = {
+      {{}, named + "3 workers, as many as a candidate may: worker ", 3},
+      {{"--max-attempts", "2"}, named + "2 workers, as many as a candidate may: worker ", 2},
+      {{"--max-attempts", "0"}, " ERROR x_cque_c: no worker left, results missing=", pool_size},
+  };
+  for (const poison_case& c : cases) {
+    SCOPED_TRACE(c.line_start);
+    scratch_dir dir;
+    prepare(dir, "poison");
+    const master_end end = wait_for(dir, start_master(dir, 3, 12, c.options));
+    EXPECT_EQ(end.exit_status, 1);
+    const std::vector<std::string> out = lines_of(after_table_echo(end.out));
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(out.back().starts_with(c.line_start)) << out.back();
+    EXPECT_EQ(end.report_file, first_generations(expected_master_run(3, 12, pool_size).report_file, 2));
+    EXPECT_EQ(lines_holding(end.log, " requeued; tid="), c.workers_ended) << end.log;
+  }
+}
+
+TEST(PoisonCandidate, TheLineNamesEveryWorkerItEnded) {
+  scratch_dir dir;
+  prepare(dir, "poison");
+  const master_end end = wait_for(dir, start_master(dir, 3, 12, {}));
+  EXPECT_EQ(end.exit_status, 1);
+  // Worker 4 holds candidate 5 first; the ends on the log, in order, name the others.
+  std::string named;
+  for (const std::string& line : lines_of(end.log)) {
+    const std::size_t at = line.find(" x_cque_c: worker");
+    if (at == std::string::npos || line.find(" requeued; tid=") == std::string::npos) continue;
+    const std::string worker = line.substr(at + 17, line.find(" ended") - at - 17);
+    const std::string tid = line.substr(line.find("tid=") + 4);
+    named += (named.empty() ? "" : ", ") + ("worker " + std::to_string(std::stoi(worker)) + " tid=" +
+                                            std::to_string(std::stol(tid)));
+  }
+  const std::vector<std::string> out = lines_of(after_table_echo(end.out));
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), " ERROR x_cque_c: candidate 5 (temperature index 3, density index 5) ended 3 workers, as "
+                        "many as a candidate may: " + named);
+}
+
+// ---- a pool that heals ----------------------------------------------------------------------
+
+// The task identifier a started file names.
+int started_tid(const scratch_dir& dir, int index) {
+  std::ifstream file(dir.file("logs/started_" + std::to_string(index)));
+  int tid = 0;
+  file >> tid;
+  return tid;
+}
+
+// The line of a worker's log that names the host it runs on.
+std::string host_line(const std::string& worker_log) {
+  for (const std::string& line : lines_of(worker_log)) {
+    if (line.starts_with(" This computer =")) return line;
+  }
+  return "<no host line in>\n" + worker_log;
+}
+
+TEST(Respawn, TwoWorkersKilledMidGenerationAreReplacedUnderTheirIndices) {
+  scratch_dir dir;
+  prepare(dir, "slow");
+  const running_master master = start_master(dir, 2, 30, {"--respawn", "--jobs", "jobs.jsonl"});
+  const started_worker third = wait_for_start(dir, 3);
+  const started_worker eighth = wait_for_start(dir, 7);
+  ASSERT_GT(third.pid, 0);
+  ASSERT_GT(eighth.pid, 0);
+  ::kill(third.pid, SIGKILL);
+  ::kill(eighth.pid, SIGKILL);
+  const master_end end = wait_for(dir, master);
+  const expected_run expected = expected_master_run(2, 30, pool_size);
+  ASSERT_EQ(end.exit_status, 0) << end.out << end.err;
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(end.report_file, expected.report_file);
+  for (const auto& [index, killed] : {std::pair{3, third}, std::pair{7, eighth}}) {
+    SCOPED_TRACE("worker " + std::to_string(index));
+    // The new task's first job overwrote the started file with its own identifier; its
+    // log says it took the index from the task list.
+    const int replacement = started_tid(dir, index);
+    EXPECT_NE(replacement, killed.tid);
+    EXPECT_EQ(lines_holding(end.log, " x_cque_c: worker" + int_item(index) + " replaced; new tid=" +
+                                         int_item(replacement)),
+              1)
+        << end.log;
+    const std::string worker_log = dir.read("logs/vx_std" + std::to_string(replacement));
+    EXPECT_EQ(lines_holding(worker_log, " me=" + int_item(index)), 1) << worker_log;
+    EXPECT_EQ(lines_holding(dir.read("jobs.jsonl"), "{\"event\":\"worker_start\",\"worker\":" +
+                                                        std::to_string(index) + ",\"tid\":" +
+                                                        std::to_string(replacement) + ","),
+              1);
+    // On the host the killed worker ran on (on a machine of several hosts, a test of its own).
+    EXPECT_EQ(host_line(worker_log), host_line(dir.read("logs/vx_std" + std::to_string(killed.tid))));
   }
 }
 

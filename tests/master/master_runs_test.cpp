@@ -249,6 +249,24 @@ TEST(QuitterPool, TheJobOfAWorkerThatEndsGoesToAnotherAndTheReportIsUnchanged) {
   }
 }
 
+TEST(QuitterPool, ReplacementsStopAtThePoolSizeAndTheRunGoesOnWithoutThem) {
+  // Every task under index 3 ends at its first job, and each generation hands index 3
+  // job 4 first: fourteen generations use up the twelve replacements of the run. Each
+  // generation's job 4 is another candidate, and attempts are not limited anyway.
+  const std::vector<std::string> args = {"--generations", "14", "--population", "12", "--respawn",
+                                         "--max-attempts", "0"};
+  const master_run run = run_master(args, 200);
+  ASSERT_EQ(run.end.exit_status, 0) << run.end.out << run.end.err;
+  const expected_run expected = expected_master_run(14, 12, pool_size);
+  EXPECT_EQ(after_table_echo(run.end.out), expected.report_out);
+  EXPECT_EQ(run.report_file, expected.report_file);
+  EXPECT_EQ(lines_holding(run.log, " x_cque_c: worker" + int_item(3) + " replaced; new tid="), pool_size) << run.log;
+  EXPECT_EQ(lines_holding(run.log, " x_cque_c: worker" + int_item(3) + " not replaced; every replacement of the run used"),
+            1)
+      << run.log;
+  EXPECT_EQ(lines_holding(run.log, end_with_job_line(3, 4)), pool_size + 1) << run.log;
+}
+
 TEST(LeaverPool, AWorkerThatLeavesBeforeItsFirstJobCostsTheRunNothing) {
   // Worker 11 leaves the machine as soon as it knows its index: with 10 jobs it never
   // has one; with 12 or 30 its job, if it got one, goes to another worker.

@@ -97,14 +97,22 @@ struct spawn_run {
   std::string registered;           // "nproc tid tid ..." of the entry made, if any
 };
 
+// replacing: workers of the pool to start again after it has started, in this order; each
+// replacement's task and host are noted as "replaced w by tid on host".
 spawn_run run_spawner(const fake_machine& machine, const std::string& name, const std::string& exec,
-                      std::int32_t nproc, std::int32_t strt, std::int32_t shft) {
+                      std::int32_t nproc, std::int32_t strt, std::int32_t shft,
+                      const std::vector<std::int32_t>& replacing = {}) {
   scratch_dir dir;
   child_end end = run_in_child(dir, [&] {
     own_name = name;
     communicate::set_hostname_source(fake_gethostname);
     communicate::set_spawn_platform(platform_of(machine));
     communicate::x_sp_c(exec, nproc, strt, shft);
+    for (const std::int32_t w : replacing) {
+      const std::int32_t tid = communicate::start_replacement(w);
+      note("replaced " + std::to_string(w) + " by " + std::to_string(tid) + " on " +
+           std::string(communicate::spawned_host(tid)));
+    }
     const communicate::procinfo& entry = communicate::p_info(communicate::findelm(exec));
     std::string registered = std::to_string(entry.nproc);
     for (std::int32_t k = 0; k < entry.nproc; ++k) registered += " " + std::to_string(entry.tids[static_cast<std::size_t>(k)]);
@@ -232,6 +240,30 @@ TEST(SpawnRotation, ThirtyTwoHostsAndThirtyThreeTasksFit) {
 }
 
 // ---- the abort path and the refusals -------------------------------------------------
+
+TEST(SpawnReplacement, ANewTaskStartsOnTheEndedWorkersHostElseOnTheRotationsNextHost) {
+  // Five tasks over three hosts: alpha beta gamma alpha beta; the rotation's next is gamma.
+  struct replacement_case {
+    const char* title;
+    int failing_start;
+    std::vector<std::string> events;  // after the pool's five starts
+  };
+  const std::string gamma_task = std::to_string(first_task + 6);
+  const std::vector<replacement_case> cases = {
+      {"its own host", 0, {"start vx on beta", "replaced 1 by " + std::to_string(first_task + 5) + " on beta"}},
+      {"its own host fails: the next host of the rotation", 6,
+       {"start vx on beta", "start vx on gamma", "replaced 1 by " + gamma_task + " on gamma"}},
+  };
+  for (const replacement_case& c : cases) {
+    SCOPED_TRACE(c.title);
+    fake_machine machine{abc};
+    machine.failing_start = c.failing_start;
+    const spawn_run run = run_spawner(machine, "alpha", "vx", 5, 0, 1, {1});
+    ASSERT_EQ(run.events.size(), 5 + c.events.size()) << run.end.err;
+    EXPECT_EQ(std::vector<std::string>(run.events.begin() + 5, run.events.end()), c.events);
+    EXPECT_EQ(run.end.exit_status, 0);
+  }
+}
 
 TEST(SpawnFailure, OneFailedStartKillsEverySlotLeavesAndStops) {
   fake_machine machine{abc};

@@ -17,6 +17,11 @@
 //   answer-and-end    every worker answers its first job and ends at once, without leaving
 //                     the virtual machine, so that the daemon's report of its end may
 //                     overtake its answer on a direct link
+//   sleeper           as slow, but worker 3 never answers its first job: it sleeps on,
+//                     alive, until it is killed
+//   poison            every worker ends, without a word, at the job of candidate (3, 5)
+//                     (a vector whose first two reals are 3 and 5), as a worker that
+//                     crashes on one particular input would; the others answer at once
 //   malformed:<kind>  worker 0 answers its first job with a message of that kind instead
 //                     (see send_malformed), then goes on as usual
 //   hold:<t>:<k>      a job whose candidate is (t, d) with d above k is never answered: the
@@ -180,7 +185,7 @@ int main() {
   myinit("vx", "master", "FARM_LOGDIR");
   x_rtids_p(task_list_tag, "vx");
   const std::string what = disturbance();
-  const bool slow = what == "slow" || what == "stuck";
+  const bool slow = what == "slow" || what == "stuck" || what == "sleeper";
   const std::string_view malformed_prefix = "malformed:";
   const bool malformed = what.starts_with(malformed_prefix) && me == 0;
   const std::string_view odd_count_prefix = "odd-count:";
@@ -196,6 +201,10 @@ int main() {
       if (first_job) leave_start_file();
       ::usleep(what == "stuck" ? 60000000 : 200000);
     }
+    if (what == "sleeper" && me == 3) {
+      for (;;) ::pause();
+    }
+    if (what == "poison" && r8_frm_p[0] == 3.0 && r8_frm_p[1] == 5.0) std::_Exit(1);
     if (what == "hand-off" && me == 3) {
       wait_for_every_other_answer();
       std::_Exit(1);
