@@ -1,5 +1,6 @@
 #include "driver/jobs_record.hpp"
 
+#include "driver/candidate_names.hpp"
 #include "driver/vectors.hpp"
 
 namespace driver {
@@ -33,10 +34,11 @@ void jobs_record::pool_started(const communicate::pool_event& e) {
 }
 
 void jobs_record::result_filed(const communicate::result_event& e) {
-  out_.text("{\"event\":\"evaluation\",\"generation\":").integer(e.generation);
-  out_.text(",\"candidate\":").integer(e.job);
-  out_.text(",\"temperature_index\":").integer(row_of(vectors::tempindexs, e.job));
-  out_.text(",\"density_index\":").integer(row_of(vectors::densindexs, e.job));
+  const std::int32_t candidate = candidate_of_job(e.job);
+  out_.text("{\"event\":\"evaluation\",\"generation\":").integer(run_generation(e.generation));
+  out_.text(",\"candidate\":").integer(candidate);
+  out_.text(",\"temperature_index\":").integer(row_of(vectors::tempindexs, candidate));
+  out_.text(",\"density_index\":").integer(row_of(vectors::densindexs, candidate));
   worker_fields(out_, e.worker, e.tid, e.host);
   out_.text(",\"sent_us\":").integer(e.sent_us).text(",\"received_us\":").integer(e.at_us);
   out_.text(",\"values\":").reals(e.values).text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
@@ -44,13 +46,13 @@ void jobs_record::result_filed(const communicate::result_event& e) {
 }
 
 void jobs_record::worker_ended(const communicate::end_event& e) {
-  out_.text("{\"event\":\"worker_end\",\"generation\":").integer(e.generation);
+  out_.text("{\"event\":\"worker_end\",\"generation\":").integer(run_generation(e.generation));
   worker_fields(out_, e.worker, e.tid, e.host);
   out_.text(",\"job_handed_back\":");
   if (e.job_requeued == 0) {
     out_.text("null,\"job_sent_us\":null");
   } else {
-    out_.integer(e.job_requeued).text(",\"job_sent_us\":").integer(e.job_sent_us);
+    out_.integer(candidate_of_job(e.job_requeued)).text(",\"job_sent_us\":").integer(e.job_sent_us);
   }
   out_.text(",\"at_us\":").integer(e.at_us).text("}");
   // An end is rare and tells of trouble: it goes to the file at once.

@@ -1,5 +1,7 @@
 #include "driver/progress_line.hpp"
 
+#include "driver/candidate_names.hpp"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -57,7 +59,7 @@ void progress_line::pool_started(const communicate::pool_event& e) {
 }
 
 void progress_line::generation_started(const communicate::generation_event& e) {
-  generation_ = e.generation;
+  generation_ = run_generation(e.generation);
   jobs_ = e.jobs;
   done_ = 0;
   alive_ = e.workers_alive;

@@ -66,7 +66,7 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
       communicate::x_stids(task_list_tag, exec, exec);
       once = 1;
     }
-    name_candidates_in_queue_lines(plan.to_evaluate);
+    name_candidates_in_queue_lines(igen + 1, plan.to_evaluate);
     communicate::x_cque_c(work_tag, exec, plan.jobs());
   }
   generation_evaluated(plan);

@@ -2,6 +2,8 @@
 // line of the array.
 #include "driver/trace_record.hpp"
 
+#include "driver/candidate_names.hpp"
+
 #include <string>
 
 namespace driver {
@@ -85,31 +87,31 @@ void trace_record::pool_started(const communicate::pool_event& e) {
 
 void trace_record::job_sent(const communicate::job_event& e) {
   if (!e.handed_on) return;
-  instant("hand-on: candidate " + std::to_string(e.job), e.worker, e.at_us);
-  out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job).text("}");
+  instant("hand-on: candidate " + std::to_string(candidate_of_job(e.job)), e.worker, e.at_us);
+  out_.text(",\"args\":{\"generation\":").integer(run_generation(e.generation)).text(",\"candidate\":").integer(candidate_of_job(e.job)).text("}");
   end(e.at_us);
 }
 
 void trace_record::result_filed(const communicate::result_event& e) {
-  begin_named('X', process_of_worker(e.worker), e.worker).text("candidate ").integer(e.job);
+  begin_named('X', process_of_worker(e.worker), e.worker).text("candidate ").integer(candidate_of_job(e.job));
   out_.text("\",\"cat\":\"evaluation\",\"ts\":").integer(e.sent_us);
   out_.text(",\"dur\":").integer(e.at_us - e.sent_us);
-  out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job);
+  out_.text(",\"args\":{\"generation\":").integer(run_generation(e.generation)).text(",\"candidate\":").integer(candidate_of_job(e.job));
   out_.text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
   end(e.at_us);
 }
 
 void trace_record::worker_ended(const communicate::end_event& e) {
   if (e.job_requeued != 0) {
-    const std::string name = "candidate " + std::to_string(e.job_requeued) + " (lost)";
+    const std::string name = "candidate " + std::to_string(candidate_of_job(e.job_requeued)) + " (lost)";
     begin('X', name, process_of_worker(e.worker), e.worker).text(",\"cat\":\"lost\",\"ts\":").integer(e.job_sent_us);
     out_.text(",\"dur\":").integer(e.at_us - e.job_sent_us);
-    out_.text(",\"args\":{\"generation\":").integer(e.generation).text(",\"candidate\":").integer(e.job_requeued).text("}");
+    out_.text(",\"args\":{\"generation\":").integer(run_generation(e.generation)).text(",\"candidate\":").integer(candidate_of_job(e.job_requeued)).text("}");
     end(e.at_us);
   }
   instant("worker end", e.worker, e.at_us);
   out_.text(",\"args\":{\"tid\":").integer(e.tid);
-  if (e.job_requeued != 0) out_.text(",\"job_handed_back\":").integer(e.job_requeued);
+  if (e.job_requeued != 0) out_.text(",\"job_handed_back\":").integer(candidate_of_job(e.job_requeued));
   out_.text("}");
   end(e.at_us);
   out_.flush();
@@ -117,7 +119,7 @@ void trace_record::worker_ended(const communicate::end_event& e) {
 
 void trace_record::generation_done(const communicate::generation_event& e) {
   std::array<char, 48> name{};
-  std::snprintf(name.data(), name.size(), "generation %d done", static_cast<int>(e.generation));
+  std::snprintf(name.data(), name.size(), "generation %d done", static_cast<int>(run_generation(e.generation)));
   begin('i', name.data(), no_host_process, 0).text(",\"s\":\"g\",\"cat\":\"generation\",\"ts\":").integer(e.at_us);
   end(e.at_us);
   out_.flush();

@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <set>
+#include <sstream>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,6 +25,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "driver/journal_format.hpp"
 #include "driver/journal_replay.hpp"
@@ -149,6 +154,26 @@ std::multiset<candidate> joined(std::initializer_list<std::multiset<candidate>> 
   return all;
 }
 
+// The evaluations a run's --jobs record holds, as (generation, temperature index, density
+// index, candidate); the master's candidate k of generation g is (g, k).
+std::multiset<std::array<int, 4>> recorded_evaluations(const scratch_dir& dir, const std::string& record) {
+  std::multiset<std::array<int, 4>> seen;
+  std::istringstream lines(dir.read(record));
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line);
+    if (e.at("event") != "evaluation") continue;
+    seen.insert({e.at("generation").get<int>(), e.at("temperature_index").get<int>(),
+                 e.at("density_index").get<int>(), e.at("candidate").get<int>()});
+  }
+  return seen;
+}
+
+std::multiset<std::array<int, 4>> as_records(const std::multiset<candidate>& candidates) {
+  std::multiset<std::array<int, 4>> records;
+  for (const candidate& c : candidates) records.insert({c.first, c.first, c.second, c.second});
+  return records;
+}
+
 void expect_undisturbed_output(const master_end& end) {
   const expected_run expected = expected_master_run(generations, population, pool_size);
   EXPECT_EQ(end.exit_status, 0) << end.err;
@@ -193,12 +218,17 @@ TEST(ResumedRun, StoppedInTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
     EXPECT_EQ(stopped.exit_status, c.exit_status) << stopped.err;
     ASSERT_EQ(results_of_generation(dir, 2), c.journaled);
 
-    const master_end resumed = run_to_end(dir, {"", "logs2"});
+    run_request resume{"", "logs2"};
+    resume.options.insert(resume.options.end(), {"--jobs", "resumed.jsonl"});
+    const master_end resumed = run_to_end(dir, resume);
     expect_undisturbed_output(resumed);
     EXPECT_EQ(resumed.err, "");
     EXPECT_EQ(lines_holding(resumed.log, "journal resumed, results taken="), 1) << resumed.log;
-    EXPECT_EQ(evaluated_in(dir, "logs2"),
-              joined({candidates_of(2, c.journaled + 1, population), candidates_of(3, 1, population)}));
+    const auto lacked = joined({candidates_of(2, c.journaled + 1, population), candidates_of(3, 1, population)});
+    EXPECT_EQ(evaluated_in(dir, "logs2"), lacked);
+    // The record names each evaluation by the run's generation and candidate, not by the
+    // queue's own count of the jobs it was given.
+    EXPECT_EQ(recorded_evaluations(dir, "resumed.jsonl"), as_records(lacked));
   }
 }
 
