@@ -44,8 +44,14 @@ if(FARM_SANITIZE)
   target_link_options(evalfarm INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
 endif()
 
-# Written at install time, so that the prefix is the one installed into (--prefix).
+# Written at install time, so that the prefix is the one installed into (--prefix). A
+# sanitizer build's library needs the sanitizers' run-time linked first by its callers.
+set(EVALFARM_PC_SANITIZE "")
+if(FARM_SANITIZE)
+  set(EVALFARM_PC_SANITIZE "-fsanitize=address,undefined ")
+endif()
 install(CODE "
+  set(PC_SANITIZE \"${EVALFARM_PC_SANITIZE}\")
   set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
   set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")

@@ -105,7 +105,7 @@ master_end run_to_end(const scratch_dir& dir, const run_request& r) { return wai
 std::vector<std::byte> journal_bytes(const scratch_dir& dir) {
   const std::string text = dir.read(journal_name);
   std::vector<std::byte> bytes(text.size());
-  std::memcpy(bytes.data(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
   return bytes;
 }
 
