@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/child_run.hpp"
 #include "support/expected_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
@@ -30,9 +30,7 @@ using namespace master_test;
 
 // ---- the run under test, as a child process -------------------------------------------
 
-struct running_master {
-  pid_t pid = -1;
-};
+using running_master = started_program;
 
 struct master_end {
   int exit_status = -1;  // -1 when a signal ended it
@@ -51,44 +49,25 @@ void prepare(const scratch_dir& dir, const std::string& disturbance) {
   dir.write("seq_d.in", table_text());
 }
 
-// Runs a program given as its words in dir, standard output and error to files there.
-running_master start_program(const scratch_dir& dir, std::vector<std::string> words) {
-  const std::string out = dir.file("master.out");
-  const std::string err = dir.file("master.err");
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return {pid};
-}
-
 running_master start_harness(const scratch_dir& dir, int maxgen, int popsize) {
-  return start_program(dir, {HARNESS_PROGRAM, std::to_string(maxgen), std::to_string(popsize)});
+  return start_program(dir, HARNESS_PROGRAM, {std::to_string(maxgen), std::to_string(popsize)});
 }
 
 // The master program itself, for its options; generation g holds the candidates (g, j).
 running_master start_master(const scratch_dir& dir, int generations, int popsize,
                             const std::vector<std::string>& options) {
-  std::vector<std::string> words = {MASTER_PROGRAM, "--generations", std::to_string(generations), "--population",
-                                    std::to_string(popsize)};
-  words.insert(words.end(), options.begin(), options.end());
-  return start_program(dir, words);
+  std::vector<std::string> args = {"--generations", std::to_string(generations), "--population",
+                                   std::to_string(popsize)};
+  args.insert(args.end(), options.begin(), options.end());
+  return start_program(dir, MASTER_PROGRAM, args);
 }
 
 master_end wait_for(const scratch_dir& dir, running_master master) {
-  int status = 0;
-  ::waitpid(master.pid, &status, 0);
+  const child_end child = wait_for_program(dir, master);
   master_end end;
-  end.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  end.out = dir.read("master.out");
-  end.err = dir.read("master.err");
+  end.exit_status = child.exit_status;
+  end.out = child.out;
+  end.err = child.err;
   end.report_file = dir.read("fort.10");
   end.log = dir.read("fort.1");
   return end;

@@ -19,7 +19,6 @@
 #include <set>
 #include <sstream>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +29,7 @@
 
 #include "driver/journal_format.hpp"
 #include "driver/journal_replay.hpp"
+#include "support/child_run.hpp"
 #include "support/expected_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
@@ -62,39 +62,22 @@ struct run_request {
   int popsize = population;
 };
 
-pid_t start_master(const scratch_dir& dir, const run_request& r) {
+started_program start_master(const scratch_dir& dir, const run_request& r) {
   ::setenv("FARM_LOGDIR", dir.file(r.log_dir).c_str(), 1);
   ::setenv("FARM_TEST_DISTURB", r.disturbance.c_str(), 1);
   ::setenv("FARM_TEST_COUNT_JOBS", "1", 1);
   ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_TEST_DISTURB:FARM_TEST_COUNT_JOBS", 1);
-  std::vector<std::string> args{MASTER_PROGRAM, "--generations", std::to_string(r.maxgen), "--population",
-                                std::to_string(r.popsize), "--workers", std::to_string(pool_size)};
+  std::vector<std::string> args{"--generations", std::to_string(r.maxgen), "--population", std::to_string(r.popsize),
+                                "--workers", std::to_string(pool_size)};
   args.insert(args.end(), r.options.begin(), r.options.end());
-  const std::string out = dir.file("master.out"), err = dir.file("master.err");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(MASTER_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  return pid;
+  return start_program(dir, MASTER_PROGRAM, args);
 }
 
-master_end wait_for(const scratch_dir& dir, pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  master_end end;
-  end.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  end.out = dir.read("master.out");
-  end.err = dir.read("master.err");
-  end.report_file = dir.read("fort.10");
-  end.log = dir.read("fort.1");
-  for (const char* name : {"master.out", "master.err", "fort.10", "fort.1"}) fs::remove(dir.path() / name);
+// The run's end; its report file and log are taken away, so the next run starts without them.
+master_end wait_for(const scratch_dir& dir, started_program master) {
+  const child_end child = wait_for_program(dir, master);
+  master_end end{child.exit_status, child.out, child.err, dir.read("fort.10"), dir.read("fort.1")};
+  for (const char* name : {"fort.10", "fort.1"}) fs::remove(dir.path() / name);
   return end;
 }
 
@@ -118,9 +101,9 @@ int results_of_generation(const scratch_dir& dir, int g) {
 
 // Sends the master the signal once its journal holds `results` results of generation g
 // (waiting up to 60 s); the workers hold the rest of that generation, so no more can come in.
-master_end stop_when_journaled(const scratch_dir& dir, pid_t master, int g, int results, int signal_number = SIGKILL) {
+master_end stop_when_journaled(const scratch_dir& dir, started_program master, int g, int results, int signal_number = SIGKILL) {
   for (int attempt = 0; attempt < 6000 && results_of_generation(dir, g) < results; ++attempt) ::usleep(10000);
-  ::kill(master, signal_number);
+  ::kill(master.pid, signal_number);
   return wait_for(dir, master);
 }
 
@@ -210,7 +193,7 @@ TEST(ResumedRun, StoppedInTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
     scratch_dir dir;
     prepare_tables(dir);
     const std::string hold = "hold:2:" + std::to_string(c.journaled);
-    const pid_t first = start_master(dir, {hold, "logs1"});
+    const started_program first = start_master(dir, {hold, "logs1"});
     // With none of the second generation's results to wait for, the first one's complete.
     const master_end stopped =
         c.journaled == 0 ? stop_when_journaled(dir, first, 1, population, c.signal_number)

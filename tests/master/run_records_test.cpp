@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_run.hpp"
 #include "support/expected_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
@@ -49,34 +49,19 @@ void prepare(const scratch_dir& dir) {
 }
 
 std::vector<std::string> master_args(const std::vector<std::string>& options) {
-  std::vector<std::string> args{MASTER_PROGRAM, "--generations", std::to_string(generations), "--population",
+  std::vector<std::string> args{"--generations", std::to_string(generations), "--population",
                                 std::to_string(population)};
   args.insert(args.end(), options.begin(), options.end());
   return args;
 }
 
-pid_t start_master(const scratch_dir& dir, const std::vector<std::string>& options) {
-  const std::vector<std::string> args = master_args(options);
-  const std::string out = dir.file("master.out"), err = dir.file("master.err");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
+started_program start_master(const scratch_dir& dir, const std::vector<std::string>& options) {
+  return start_program(dir, MASTER_PROGRAM, master_args(options));
 }
 
-run_end wait_for(const scratch_dir& dir, pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("master.out"), dir.read("master.err"),
-          dir.read("fort.10"), dir.read("fort.1")};
+run_end wait_for(const scratch_dir& dir, started_program master) {
+  const child_end end = wait_for_program(dir, master);
+  return {end.exit_status, end.out, end.err, dir.read("fort.10"), dir.read("fort.1")};
 }
 
 run_end run(const std::vector<std::string>& options) {
@@ -198,7 +183,7 @@ TEST(RunRecords, OptionsLeaveStandardOutputAndTheFilesAlone) {
 TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace) {
   scratch_dir dir;
   prepare(dir);
-  const pid_t master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
+  const started_program master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
   const pid_t victim = wait_for_worker(dir, 3);
   ASSERT_GT(victim, 0) << "worker 3 never started a job";
   ::kill(victim, SIGKILL);
@@ -253,7 +238,7 @@ TEST(RunRecords, AKilledWorkersJobIsRecordedOnceAsHandedOnInTheRecordAndTheTrace
 TEST(RunRecords, ARunThatStopsKeepsItsRecordAndItsTraceWhole) {
   scratch_dir dir;
   prepare(dir);
-  const pid_t master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
+  const started_program master = start_master(dir, {"--jobs", "jobs.jsonl", "--trace", "trace.json"});
   // Every worker killed in its first job: the master stops with "no worker left".
   std::vector<pid_t> workers;
   for (int w = 0; w < pool_size; ++w) {
@@ -281,6 +266,7 @@ TEST(RunRecords, TheProgressLineShowsOnATerminalOnly) {
   scratch_dir dir;
   prepare(dir);
   std::string command = "cd " + dir.path().string() + " && script -qec '";
+  command += std::string(MASTER_PROGRAM) + " ";
   for (const std::string& a : master_args({})) command += a + " ";
   command += ">master.out' typescript </dev/null >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "textio/textio.hpp"
 
@@ -26,7 +28,7 @@ void redirect(const char* path, int fd) {
   ::close(file);
 }
 
-child_end run(const scratch_dir& dir, const std::function<void()>& in_child) {
+pid_t start(const scratch_dir& dir, const std::function<void()>& in_child) {
   // Whatever the test runner has buffered must not be written a second time by the child.
   std::fflush(nullptr);
   const std::string where = dir.path().string();
@@ -39,6 +41,10 @@ child_end run(const scratch_dir& dir, const std::function<void()>& in_child) {
     in_child();
     ::_exit(child_setup_failed);
   }
+  return pid;
+}
+
+child_end finish(const scratch_dir& dir, pid_t pid) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
   child_end end;
@@ -48,6 +54,22 @@ child_end run(const scratch_dir& dir, const std::function<void()>& in_child) {
   std::filesystem::remove(dir.path() / stdout_file);
   std::filesystem::remove(dir.path() / stderr_file);
   return end;
+}
+
+child_end run(const scratch_dir& dir, const std::function<void()>& in_child) { return finish(dir, start(dir, in_child)); }
+
+// The program's words as execv takes them, made before the fork.
+std::vector<std::string> words_of(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+std::vector<char*> argv_of(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
 }
 
 }  // namespace
@@ -61,12 +83,16 @@ child_end run_in_child(const scratch_dir& dir, const std::function<void()>& body
 
 child_end run_program(const scratch_dir& dir, const std::string& program,
                       const std::vector<std::string>& args) {
-  std::vector<std::string> words{program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return run(dir, [&] { ::execv(program.c_str(), argv.data()); });
+  return wait_for_program(dir, start_program(dir, program, args));
 }
+
+started_program start_program(const scratch_dir& dir, const std::string& program,
+                              const std::vector<std::string>& args) {
+  std::vector<std::string> words = words_of(program, args);
+  std::vector<char*> argv = argv_of(words);
+  return {start(dir, [&] { ::execv(program.c_str(), argv.data()); })};
+}
+
+child_end wait_for_program(const scratch_dir& dir, started_program program) { return finish(dir, program.pid); }
 
 }  // namespace farm_test

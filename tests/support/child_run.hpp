@@ -31,4 +31,13 @@ child_end run_in_child(const scratch_dir& dir, const std::function<void()>& body
 child_end run_program(const scratch_dir& dir, const std::string& program,
                       const std::vector<std::string>& args = {});
 
+// The same without waiting, for a test that acts on the program while it runs (a signal,
+// a kill); wait_for_program then gives its end as run_program would.
+struct started_program {
+  int pid = -1;
+};
+started_program start_program(const scratch_dir& dir, const std::string& program,
+                              const std::vector<std::string>& args = {});
+child_end wait_for_program(const scratch_dir& dir, started_program program);
+
 }  // namespace farm_test
