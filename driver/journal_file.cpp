@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -83,37 +85,52 @@ sync_worker* start_sync_worker(int fd) {
 
 }  // namespace
 
-journal_file::journal_file(std::string path, int fd)
-    : path_(std::move(path)), fd_(fd), syncing_(start_sync_worker(fd)) {}
+journal_file::journal_file(std::string path, int fd, std::size_t records_end)
+    : path_(std::move(path)),
+      fd_(fd),
+      syncing_(start_sync_worker(fd)),
+      records_end_(records_end),
+      file_size_(records_end) {}
 
 journal_file::journal_file(journal_file&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), syncing_(other.syncing_) {
+    : path_(std::move(other.path_)),
+      fd_(other.fd_),
+      syncing_(other.syncing_),
+      window_(other.window_),
+      window_start_(other.window_start_),
+      records_end_(other.records_end_),
+      file_size_(other.file_size_) {
   other.fd_ = -1;
   other.syncing_ = nullptr;
+  other.window_ = nullptr;
 }
 
-// The file stays open for a thread that may be in the middle of a sync; the process's
-// end closes it.
+// The file is cut back to its records and stays open for a thread that may be in the
+// middle of a sync; the process's end closes it. Nothing here may stop the process: this
+// may run while it exits.
 journal_file::~journal_file() {
   if (syncing_ == nullptr) return;
+  if (file_size_ != records_end_ && ::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
+  if (window_ != nullptr) ::munmap(window_, reserve_bytes);
   std::lock_guard lock(syncing_->m);
   syncing_->closing = true;
   syncing_->wake.notify_one();
 }
 
+// Read and write: a shared mapping that writes needs both.
 journal_file journal_file::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, file_mode);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, file_mode);
   if (fd < 0) stop_before_start(path, "create");
-  return {path, fd};
+  return {path, fd, 0};
 }
 
 journal_file journal_file::append_after(const std::string& path, std::size_t keep_bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) stop_before_start(path, "open");
   if (::ftruncate(fd, static_cast<off_t>(keep_bytes)) != 0 || ::fdatasync(fd) != 0) {
     stop_before_start(path, "cut back");
   }
-  return {path, fd};
+  return {path, fd, keep_bytes};
 }
 
 void journal_file::fail(const char* what, int error) const {
@@ -124,18 +141,48 @@ void journal_file::stop_if_sync_failed() const {
   if (const int error = syncing_->failure.load(); error != 0) fail("sync", error);
 }
 
+void journal_file::map_window_at(std::size_t offset) {
+  if (window_ != nullptr) ::munmap(window_, reserve_bytes);
+  window_ = nullptr;
+  void* mapped = ::mmap(nullptr, reserve_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(offset));
+  if (mapped == MAP_FAILED) fail("map", errno);
+  window_ = static_cast<std::byte*>(mapped);
+  window_start_ = offset;
+}
+
+// Blocks are allocated here, not when a copy first touches a page: a disk that is full
+// fails this call instead of killing the process with SIGBUS.
+void journal_file::reserve_to_window_end() {
+  const std::size_t window_end = window_start_ + reserve_bytes;
+  const int error = ::posix_fallocate(fd_, static_cast<off_t>(file_size_), static_cast<off_t>(window_end - file_size_));
+  if (error != 0) fail("reserve space for", error);
+  file_size_ = window_end;
+}
+
+void journal_file::cut_to_records() {
+  if (file_size_ == records_end_) return;
+  if (::ftruncate(fd_, static_cast<off_t>(records_end_)) != 0) fail("cut back", errno);
+  file_size_ = records_end_;
+}
+
 void journal_file::append(std::span<const std::byte> bytes) {
   stop_if_sync_failed();
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) fail("write", errno);
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
+    if (window_ == nullptr || records_end_ == window_start_ + reserve_bytes) {
+      map_window_at(records_end_ - records_end_ % reserve_bytes);
+    }
+    if (file_size_ < window_start_ + reserve_bytes) reserve_to_window_end();
+    const std::size_t room = window_start_ + reserve_bytes - records_end_;
+    const std::size_t copied = std::min(room, bytes.size());
+    std::memcpy(window_ + (records_end_ - window_start_), bytes.data(), copied);
+    records_end_ += copied;
+    bytes = bytes.subspan(copied);
   }
-  syncing_->unsynced = true;
+  syncing_->unsynced.store(true, std::memory_order_release);
 }
 
 void journal_file::sync() {
+  cut_to_records();
   syncing_->unsynced = false;
   if (const int error = fdatasync_retrying(fd_); error != 0) fail("sync", error);
   stop_if_sync_failed();

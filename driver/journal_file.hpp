@@ -1,10 +1,17 @@
-// The journal on disk, written only by appending. Every record goes to the kernel in one
-// write as soon as it is made, so a master killed by SIGKILL loses none of them. Getting
-// them onto the disk (fdatasync) is the work of a thread of the file's own: at least once
-// a second while records come in, and whenever a generation ends, without holding up the
+// The journal on disk, written only at its end. Every record goes to the kernel as soon as
+// it is made: it is copied into a shared mapping of the file's tail, that is into the
+// kernel's page cache, so a master killed by SIGKILL loses none of them -- at the cost of
+// a copy, where a write per record would cost a system call per evaluation. Getting them
+// onto the disk (fdatasync) is the work of a thread of the file's own: at least once a
+// second while records come in, and whenever a generation ends, without holding up the
 // master's next generation -- never per record, which would cost a disk round trip per
 // evaluation. The thread does nothing but sync this one file, and takes no signals, so
 // the master's signal handling is as before.
+//
+// Space for the mapping is reserved ahead in steps of reserve_bytes, so a full disk is
+// told as a failed reservation rather than met inside a copy. A master that dies leaves
+// that reserve as zero bytes after its last record; the reader takes them for what they
+// are. A sync, and the file's end, cut the file back to its records.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +21,9 @@
 namespace driver::journal {
 
 struct sync_worker;  // the thread's state, shared with it and never freed
+
+// The file grows by this much at a time; a multiple of any page size.
+inline constexpr std::size_t reserve_bytes = std::size_t{1} << 20;
 
 class journal_file {
  public:
@@ -29,22 +39,29 @@ class journal_file {
   journal_file& operator=(const journal_file&) = delete;
   ~journal_file();
 
-  // A failed write or sync stops the process with one line on standard error: a run
+  // A failed reservation or sync stops the process with one line on standard error: a run
   // whose journal is not whole could not be resumed to the same output.
   void append(std::span<const std::byte> bytes);
-  // Onto the disk now, on this thread.
+  // The file cut back to its records and onto the disk now, on this thread.
   void sync();
   // Onto the disk soon, on the file's thread.
   void sync_soon();
 
  private:
-  journal_file(std::string path, int fd);
+  journal_file(std::string path, int fd, std::size_t records_end);
   [[noreturn]] void fail(const char* what, int error) const;
   void stop_if_sync_failed() const;
+  void map_window_at(std::size_t offset);
+  void reserve_to_window_end();
+  void cut_to_records();
 
   std::string path_;
   int fd_ = -1;
   sync_worker* syncing_ = nullptr;
+  std::byte* window_ = nullptr;   // the mapped part of the file, reserve_bytes long
+  std::size_t window_start_ = 0;  // the file offset it begins at
+  std::size_t records_end_ = 0;   // the file offset after the last record
+  std::size_t file_size_ = 0;     // what the file holds, records and reserve
 };
 
 }  // namespace driver::journal

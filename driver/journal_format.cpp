@@ -176,14 +176,19 @@ std::optional<generation_record> decode_generation(std::span<const std::byte> pa
 
 namespace {
 
-// One digest context per thread, kept: making one per digest would cost more than the
-// digest of a candidate's 160 bytes.
+// One digest context per thread, kept, and started by copying one made ready once:
+// making a context ready costs more than the digest of a candidate's 160 bytes, and it is
+// paid per candidate of every generation of a journaled run.
 table_digest sha256(std::span<const std::byte> bytes) {
-  static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  static EVP_MD_CTX* const ready = [] {
+    EVP_MD_CTX* made = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(made, EVP_sha256(), nullptr);
+    return made;
+  }();
   thread_local EVP_MD_CTX* const context = EVP_MD_CTX_new();
   table_digest digest{};
   unsigned int length = 0;
-  EVP_DigestInit_ex(context, method, nullptr);
+  EVP_MD_CTX_copy_ex(context, ready);
   EVP_DigestUpdate(context, bytes.data(), bytes.size());
   EVP_DigestFinal_ex(context, digest.data(), &length);
   return digest;

@@ -20,6 +20,14 @@ bool is_cut_mark(std::span<const std::byte> bytes) {
                     [](std::byte b, char c) { return static_cast<std::byte>(c) == b; });
 }
 
+// A master that dies leaves the space it reserved ahead as zero bytes after its last
+// record. No record the master writes begins with a zero byte (the low byte of its size:
+// 8 for a generation, 80 and more for a header, 20 + 8n for a result of n reals), so
+// zeros alone are never a torn record.
+bool only_zeros(std::span<const std::byte> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::byte b) { return b == std::byte{0}; });
+}
+
 journaled_generation& generation_at(contents& c, std::int32_t g, std::int32_t population) {
   if (c.generations.size() < static_cast<std::size_t>(g)) c.generations.resize(static_cast<std::size_t>(g));
   journaled_generation& held = c.generations[static_cast<std::size_t>(g - 1)];
@@ -74,7 +82,7 @@ replay_outcome read_journal(std::span<const std::byte> bytes) {
     if (!frame || !take(c, *frame)) break;
     rest = rest.subspan(frame->length);
   }
-  c.dropped_bytes = rest.size();
+  c.dropped_bytes = only_zeros(rest) ? 0 : rest.size();
   c.whole_bytes = bytes.size() - rest.size();
   return {std::move(c), {}};
 }

@@ -1,7 +1,9 @@
 // A journal read back: its header and every result it holds, generation by generation.
 // Records after the first one that is cut short or fails its CRC are what a crash in the
 // middle of a write leaves behind; they are not taken, and their bytes are counted so
-// that the file can be cut back to its whole records before it is written again.
+// that the file can be cut back to its whole records before it is written again. The
+// zero bytes a dying master leaves after its records (the space it had reserved) are cut
+// too, but are no torn record.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +32,8 @@ struct contents {
   std::vector<journaled_generation> generations;  // generation g at [g - 1]
   std::int64_t results = 0;                       // result records taken
   std::size_t whole_bytes = 0;                    // the file mark and every record taken
-  std::size_t dropped_bytes = 0;                  // what follows them
+  std::size_t dropped_bytes = 0;                  // what follows them, 0 when that is only
+                                                  // the zeros of a reserve
 };
 
 // What reading a journal's bytes gives.

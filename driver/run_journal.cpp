@@ -91,8 +91,8 @@ void resume(run_journal& j, const journal::header& run) {
     refuse(j.path, "is from another run: " + differs);
   }
   if (c.dropped_bytes > 0) {
-    std::fprintf(stderr, "master: journal %s: a torn last record dropped (%zu bytes from byte %zu)\n", j.path.c_str(),
-                 c.dropped_bytes, c.whole_bytes);
+    std::fprintf(stderr, "master: journal %s: a torn last record dropped (its bytes from byte %zu on)\n",
+                 j.path.c_str(), c.whole_bytes);
   }
   j.recorder.emplace(journal::journal_file::append_after(j.path, c.whole_bytes), run.generations);
   textio::write_free(communicate::log_unit,
