@@ -39,7 +39,8 @@ struct variant {
 };
 
 driver::generation_plan planned(int generation) {
-  return driver::evaluate_missing(generation, population, reals_per_job, communicate::r8_frm_p, nullptr);
+  return driver::evaluate_missing(generation, population, reals_per_job, communicate::r8_frm_p, nullptr,
+                                  driver::journal::new_journal_layout);
 }
 
 double run_generation(variant& v, driver::journal_recorder& recorder, int generation) {
@@ -72,7 +73,8 @@ double run_generation(variant& v, driver::journal_recorder& recorder, int genera
 std::vector<std::byte> written_journal() {
   const char* name = "bench_replay.journal";
   {
-    driver::journal_recorder recorder(driver::journal::journal_file::create(name), replay_generations);
+    driver::journal_recorder recorder(driver::journal::journal_file::create(name), driver::journal::new_journal_layout,
+                                      replay_generations);
     recorder.write_start({replay_generations, population, "bench", {}, {}});
   }
   driver::journal::journal_file file = driver::journal::journal_file::append_after(name, [&] {
@@ -83,11 +85,12 @@ std::vector<std::byte> written_journal() {
     const driver::generation_plan plan = planned(g);
     std::vector<std::byte> records;
     for (int k = 1; k <= population; ++k) {
-      const auto r = driver::journal::encode(driver::journal::result_record{
+      const auto r = driver::journal::encode(driver::journal::new_journal_layout, driver::journal::result_record{
           g, k, plan.input_digests[static_cast<std::size_t>(k - 1)], {1.0 * k, 2.0 * g}});
       records.insert(records.end(), r.begin(), r.end());
     }
-    const auto done = driver::journal::encode(driver::journal::generation_record{g, population});
+    const auto done =
+        driver::journal::encode(driver::journal::new_journal_layout, driver::journal::generation_record{g, population});
     records.insert(records.end(), done.begin(), done.end());
     file.append(records);
   }
@@ -111,7 +114,7 @@ double replay_ms(const std::vector<std::byte>& bytes) {
   for (int g = 1; g <= replay_generations; ++g) {
     const auto* journaled = &read.taken->generations[static_cast<std::size_t>(g - 1)];
     const driver::generation_plan plan =
-        driver::evaluate_missing(g, population, reals_per_job, communicate::r8_frm_p, journaled);
+        driver::evaluate_missing(g, population, reals_per_job, communicate::r8_frm_p, journaled, read.taken->layout);
     if (!plan.from_journal() || driver::first_other_input(plan, reals_per_job, communicate::r8_frm_p) != 0) {
       std::fprintf(stderr, "farm_bench: the replay journal does not cover generation %d\n", g);
       std::exit(1);
@@ -128,7 +131,7 @@ journal_figures measure_journal(int generations) {
   fill_jobs(communicate::r8_frm_p, {});
   // As in a run far from its last generation: every generation's sync is left to the file's thread.
   driver::journal_recorder recorder(driver::journal::journal_file::create("bench.journal"),
-                                    std::numeric_limits<std::int32_t>::max());
+                                    driver::journal::new_journal_layout, std::numeric_limits<std::int32_t>::max());
   recorder.write_start({generations, population, "bench", {}, {}});
 
   std::vector<variant> variants = {{&daemon_pool, false, false}, {&daemon_pool, true, false},

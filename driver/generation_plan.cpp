@@ -35,12 +35,12 @@ generation_plan evaluate_all(std::int32_t generation, std::int32_t ipopsize) {
 
 generation_plan evaluate_missing(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
                                  const communicate::real_buffer& plistin,
-                                 const journal::journaled_generation* journaled) {
-  generation_plan plan{generation, ipopsize, {}, {}, journaled};
+                                 const journal::journaled_generation* journaled, journal::layout l) {
+  generation_plan plan{generation, ipopsize, {}, {}, journaled, l};
   for (std::int32_t k = 1; k <= ipopsize; ++k) {
     if (journaled != nullptr && journaled_result(*journaled, k)) continue;
     plan.to_evaluate.push_back(k);
-    plan.input_digests.push_back(journal::input_digest(vector_of(k, nin, plistin)));
+    plan.input_digests.push_back(journal::input_digest(l, vector_of(k, nin, plistin)));
   }
   return plan;
 }
@@ -49,7 +49,7 @@ std::int32_t first_other_input(const generation_plan& plan, std::int32_t nin, co
   if (plan.journaled == nullptr) return 0;
   for (std::int32_t k = 1; k <= plan.candidates; ++k) {
     const auto& filed = journaled_result(*plan.journaled, k);
-    if (filed && filed->input_digest != journal::input_digest(vector_of(k, nin, plistin))) return k;
+    if (filed && filed->input_digest != journal::input_digest(plan.layout, vector_of(k, nin, plistin))) return k;
   }
   return 0;
 }

@@ -18,6 +18,7 @@ struct generation_plan {
   std::vector<std::int32_t> to_evaluate;    // job j is candidate to_evaluate[j - 1]
   std::vector<std::uint64_t> input_digests;  // of job j's vector at [j - 1]; empty without a journal
   const journal::journaled_generation* journaled = nullptr;  // results of an earlier run, if any
+  journal::layout layout = journal::new_journal_layout;     // how the digests are made
 
   // Every result of the generation is in the journal: nothing needs the pool.
   bool from_journal() const { return journaled != nullptr && to_evaluate.empty(); }
@@ -28,11 +29,11 @@ struct generation_plan {
 generation_plan evaluate_all(std::int32_t generation, std::int32_t ipopsize);
 
 // The plan of a generation with the journal's results for it (null: none): the
-// candidates the journal lacks go to the pool. `with_digests` keeps the digest of every
-// job's vector for the journal's records.
+// candidates the journal lacks go to the pool. The plan keeps the digest of every job's
+// vector, made as the journal of layout `l` makes them, for the journal's records.
 generation_plan evaluate_missing(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
                                  const communicate::real_buffer& plistin,
-                                 const journal::journaled_generation* journaled);
+                                 const journal::journaled_generation* journaled, journal::layout l);
 
 // A candidate whose journaled result was computed from another vector than this run's,
 // or 0 when each matches.

@@ -1,6 +1,7 @@
 #include "driver/journal_format.hpp"
 
 #include <openssl/evp.h>
+#include <xxhash.h>
 #include <zlib.h>
 
 #include <bit>
@@ -18,17 +19,21 @@ namespace {
 
 constexpr std::size_t size_bytes = 4;
 constexpr std::size_t kind_bytes = 1;
-constexpr std::size_t crc_bytes = 4;
-constexpr std::size_t frame_overhead = size_bytes + kind_bytes + crc_bytes;
-constexpr std::uint32_t header_version = 1;
+constexpr std::size_t checksum_bytes = 4;
+constexpr std::size_t frame_overhead = size_bytes + kind_bytes + checksum_bytes;
 // Larger than any record the master writes (a result holds at most max_reals reals), so
 // a size field torn into garbage is not taken for a record to wait for.
 constexpr std::uint32_t max_payload = 64 + 8 * communicate::max_reals;
 
+std::uint32_t checksum(layout l, std::span<const std::byte> b) {
+  if (l == layout::xxh3) return static_cast<std::uint32_t>(XXH3_64bits(b.data(), b.size()));
+  return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(b.data()), b.size()));
+}
+
 // Builds a framed record in place in `out`, whose storage is kept from record to record.
 class frame_builder {
  public:
-  frame_builder(std::vector<std::byte>& out, record_kind kind) : out_(out) {
+  frame_builder(layout l, std::vector<std::byte>& out, record_kind kind) : layout_(l), out_(out) {
     out_.clear();
     out_.resize(size_bytes);
     out_.push_back(static_cast<std::byte>(kind));
@@ -45,13 +50,11 @@ class frame_builder {
   void finish() {
     const auto size = static_cast<std::uint32_t>(out_.size() - size_bytes - kind_bytes);
     std::memcpy(out_.data(), &size, size_bytes);
-    put(checksum(out_));
-  }
-  static std::uint32_t checksum(std::span<const std::byte> b) {
-    return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(b.data()), b.size()));
+    put(checksum(layout_, out_));
   }
 
  private:
+  layout layout_;
   std::vector<std::byte>& out_;
 };
 
@@ -84,10 +87,15 @@ std::span<const std::byte> bytes_of(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::byte> encode(const header& h) {
+std::string_view file_mark(layout l) {
+  static_assert(std::string_view("EVALFARM-JOURNAL-1\n").size() == file_mark_size);
+  return l == layout::xxh3 ? "EVALFARM-JOURNAL-2\n" : "EVALFARM-JOURNAL-1\n";
+}
+
+std::vector<std::byte> encode(layout l, const header& h) {
   std::vector<std::byte> out;
-  frame_builder w(out, record_kind::header);
-  w.put(header_version);
+  frame_builder w(l, out, record_kind::header);
+  w.put(static_cast<std::uint32_t>(l));
   w.put(h.generations);
   w.put(h.population);
   w.put(static_cast<std::uint32_t>(h.program.size()));
@@ -98,9 +106,9 @@ std::vector<std::byte> encode(const header& h) {
   return out;
 }
 
-void encode_result(std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
+void encode_result(layout l, std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
                    std::uint64_t digest, std::span<const double> values) {
-  frame_builder w(out, record_kind::result);
+  frame_builder w(l, out, record_kind::result);
   w.put(generation);
   w.put(candidate);
   w.put(digest);
@@ -109,39 +117,39 @@ void encode_result(std::vector<std::byte>& out, std::int32_t generation, std::in
   w.finish();
 }
 
-std::vector<std::byte> encode(const result_record& r) {
+std::vector<std::byte> encode(layout l, const result_record& r) {
   std::vector<std::byte> out;
-  encode_result(out, r.generation, r.candidate, r.input_digest, r.values);
+  encode_result(l, out, r.generation, r.candidate, r.input_digest, r.values);
   return out;
 }
 
-std::vector<std::byte> encode(const generation_record& g) {
+std::vector<std::byte> encode(layout l, const generation_record& g) {
   std::vector<std::byte> out;
-  frame_builder w(out, record_kind::generation);
+  frame_builder w(l, out, record_kind::generation);
   w.put(g.generation);
   w.put(g.candidates);
   w.finish();
   return out;
 }
 
-std::optional<framed_record> read_frame(std::span<const std::byte> bytes) {
+std::optional<framed_record> read_frame(layout l, std::span<const std::byte> bytes) {
   std::uint32_t size = 0;
   if (bytes.size() < frame_overhead) return std::nullopt;
   std::memcpy(&size, bytes.data(), size_bytes);
   if (size > max_payload || bytes.size() < frame_overhead + size) return std::nullopt;
   const std::size_t covered = size_bytes + kind_bytes + size;
   std::uint32_t stored = 0;
-  std::memcpy(&stored, bytes.data() + covered, crc_bytes);
-  if (frame_builder::checksum(bytes.first(covered)) != stored) return std::nullopt;
+  std::memcpy(&stored, bytes.data() + covered, checksum_bytes);
+  if (checksum(l, bytes.first(covered)) != stored) return std::nullopt;
   return framed_record{static_cast<record_kind>(bytes[size_bytes]), bytes.subspan(size_bytes + kind_bytes, size),
-                       covered + crc_bytes};
+                       covered + checksum_bytes};
 }
 
-std::optional<header> decode_header(std::span<const std::byte> payload) {
+std::optional<header> decode_header(layout l, std::span<const std::byte> payload) {
   reader r(payload);
   header h;
   std::uint32_t version = 0, name_size = 0;
-  if (!r.get(version) || version != header_version || !r.get(h.generations) || !r.get(h.population) ||
+  if (!r.get(version) || version != static_cast<std::uint32_t>(l) || !r.get(h.generations) || !r.get(h.population) ||
       !r.get(name_size) || name_size > r.left()) {
     return std::nullopt;
   }
@@ -196,7 +204,8 @@ table_digest sha256(std::span<const std::byte> bytes) {
 
 }  // namespace
 
-std::uint64_t input_digest(std::span<const double> inputs) {
+std::uint64_t input_digest(layout l, std::span<const double> inputs) {
+  if (l == layout::xxh3) return XXH3_64bits(inputs.data(), inputs.size_bytes());
   const table_digest full = sha256(std::as_bytes(inputs));
   std::uint64_t first = 0;
   std::memcpy(&first, full.data(), sizeof first);

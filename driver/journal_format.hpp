@@ -1,10 +1,10 @@
 // The journal's bytes: a file mark, then records, each framed as
 //
-//   size (u32) | kind (u8) | payload (size bytes) | CRC-32 of size, kind and payload (u32)
+//   size (u32) | kind (u8) | payload (size bytes) | checksum of size, kind and payload (u32)
 //
 // all integers little-endian and every real the 8 bytes of its IEEE value, so NaN
-// payloads and infinities come back exactly. A record cut short or with a wrong CRC is
-// what a crash in the middle of a write leaves; the reader stops there.
+// payloads and infinities come back exactly. A record cut short or with a wrong checksum
+// is what a crash in the middle of a write leaves; the reader stops there.
 #pragma once
 
 #include <array>
@@ -18,8 +18,17 @@
 
 namespace driver::journal {
 
-// The first bytes of every journal; the digit is the layout's version.
-inline constexpr std::string_view file_mark = "EVALFARM-JOURNAL-1\n";
+// How a journal's checksums and input digests are made; its number is the digit of its
+// file mark and the version in its header. New journals get xxh3: a checksum and a digest
+// per evaluation are paid on the master's one thread, and XXH3 costs a tenth of what
+// CRC-32 and SHA-256 cost there. Journals of sha256_crc32, the first layout, are read and
+// continued in their own layout.
+enum class layout : std::uint32_t { sha256_crc32 = 1, xxh3 = 2 };
+inline constexpr layout new_journal_layout = layout::xxh3;
+
+// The first bytes of a journal: "EVALFARM-JOURNAL-" then the layout's digit and a newline.
+std::string_view file_mark(layout l);
+inline constexpr std::size_t file_mark_size = 19;
 
 using table_digest = std::array<std::uint8_t, 32>;  // SHA-256 of a table file's bytes
 
@@ -49,29 +58,30 @@ struct generation_record {
 enum class record_kind : std::uint8_t { header = 'H', result = 'R', generation = 'G' };
 
 // Encodings of whole framed records.
-std::vector<std::byte> encode(const header& h);
-std::vector<std::byte> encode(const result_record& r);
-std::vector<std::byte> encode(const generation_record& g);
+std::vector<std::byte> encode(layout l, const header& h);
+std::vector<std::byte> encode(layout l, const result_record& r);
+std::vector<std::byte> encode(layout l, const generation_record& g);
 // A result's record into `out`, which keeps its storage from one record to the next.
-void encode_result(std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
+void encode_result(layout l, std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
                    std::uint64_t digest, std::span<const double> values);
 
 // One framed record read from the front of `bytes`; nullopt when the bytes do not hold a
-// whole record with a correct CRC.
+// whole record with a correct checksum.
 struct framed_record {
   record_kind kind;
   std::span<const std::byte> payload;
   std::size_t length;  // of the whole frame
 };
-std::optional<framed_record> read_frame(std::span<const std::byte> bytes);
+std::optional<framed_record> read_frame(layout l, std::span<const std::byte> bytes);
 
-// Payload decoders; nullopt for a payload of the wrong shape.
-std::optional<header> decode_header(std::span<const std::byte> payload);
+// Payload decoders; nullopt for a payload of the wrong shape, or a header of another layout.
+std::optional<header> decode_header(layout l, std::span<const std::byte> payload);
 std::optional<result_record> decode_result(std::span<const std::byte> payload);
 std::optional<generation_record> decode_generation(std::span<const std::byte> payload);
 
-// 64 bits of the SHA-256 of a candidate's input reals, as bytes of their IEEE values.
-std::uint64_t input_digest(std::span<const double> inputs);
+// The 64-bit digest of a candidate's input reals, as bytes of their IEEE values: XXH3, or
+// the first 8 bytes of their SHA-256.
+std::uint64_t input_digest(layout l, std::span<const double> inputs);
 
 // SHA-256 of a file's bytes; nullopt when it cannot be read.
 std::optional<table_digest> file_digest(const std::string& path);

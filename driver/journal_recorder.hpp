@@ -14,9 +14,10 @@ namespace driver {
 
 class journal_recorder final : public communicate::run_observer {
  public:
-  // For a run of `generations` generations: the last one's end waits for the disk.
-  journal_recorder(journal::journal_file file, std::int32_t generations)
-      : file_(std::move(file)), generations_(generations) {}
+  // For a run of `generations` generations, in a journal of layout `l`: the last
+  // generation's end waits for the disk.
+  journal_recorder(journal::journal_file file, journal::layout l, std::int32_t generations)
+      : file_(std::move(file)), layout_(l), generations_(generations) {}
 
   // The file mark and the header of a new journal, on disk before anything is evaluated.
   void write_start(const journal::header& run);
@@ -29,6 +30,7 @@ class journal_recorder final : public communicate::run_observer {
 
  private:
   journal::journal_file file_;
+  journal::layout layout_;
   std::int32_t generations_;
   generation_plan under_way_;
   std::vector<std::byte> record_;  // the storage of every result's record

@@ -7,17 +7,29 @@ namespace driver::journal {
 
 namespace {
 
-bool starts_with_mark(std::span<const std::byte> bytes) {
-  return bytes.size() >= file_mark.size() &&
-         std::equal(file_mark.begin(), file_mark.end(), bytes.begin(),
-                    [](char c, std::byte b) { return static_cast<std::byte>(c) == b; });
+constexpr layout known_layouts[] = {layout::sha256_crc32, layout::xxh3};
+
+bool same_bytes(std::span<const std::byte> bytes, std::string_view text) {
+  return std::equal(bytes.begin(), bytes.end(), text.begin(), text.end(),
+                    [](std::byte b, char c) { return static_cast<std::byte>(c) == b; });
 }
 
-// Whether the bytes are the start of a file mark: a journal whose first write was cut.
+// The layout whose mark the bytes begin with.
+std::optional<layout> layout_of(std::span<const std::byte> bytes) {
+  if (bytes.size() < file_mark_size) return std::nullopt;
+  for (const layout l : known_layouts) {
+    if (same_bytes(bytes.first(file_mark_size), file_mark(l))) return l;
+  }
+  return std::nullopt;
+}
+
+// Whether the bytes are the start of a file mark, then perhaps zeros: a journal whose
+// first write was cut.
 bool is_cut_mark(std::span<const std::byte> bytes) {
-  return bytes.size() < file_mark.size() &&
-         std::equal(bytes.begin(), bytes.end(), file_mark.begin(),
-                    [](std::byte b, char c) { return static_cast<std::byte>(c) == b; });
+  while (!bytes.empty() && bytes.back() == std::byte{0}) bytes = bytes.first(bytes.size() - 1);
+  return bytes.size() < file_mark_size && std::any_of(std::begin(known_layouts), std::end(known_layouts), [&](layout l) {
+           return same_bytes(bytes, file_mark(l).substr(0, bytes.size()));
+         });
 }
 
 // A master that dies leaves the space it reserved ahead as zero bytes after its last
@@ -64,21 +76,24 @@ bool take(contents& c, const framed_record& frame) {
 }  // namespace
 
 replay_outcome read_journal(std::span<const std::byte> bytes) {
-  if (!starts_with_mark(bytes)) {
+  const std::optional<layout> l = layout_of(bytes);
+  if (!l) {
     if (is_cut_mark(bytes)) return {};
     return {std::nullopt, "not a journal of this master (its first bytes are not the journal's mark)"};
   }
-  std::span<const std::byte> rest = bytes.subspan(file_mark.size());
-  const std::optional<framed_record> first = read_frame(rest);
+  std::span<const std::byte> rest = bytes.subspan(file_mark_size);
+  const std::optional<framed_record> first = read_frame(*l, rest);
   if (!first) return {};  // the header's write was cut: nothing was evaluated yet
-  const std::optional<header> run = first->kind == record_kind::header ? decode_header(first->payload) : std::nullopt;
+  const std::optional<header> run =
+      first->kind == record_kind::header ? decode_header(*l, first->payload) : std::nullopt;
   if (!run) return {std::nullopt, "its header is of another layout"};
 
   contents c;
+  c.layout = *l;
   c.run = *run;
   rest = rest.subspan(first->length);
   while (!rest.empty()) {
-    const std::optional<framed_record> frame = read_frame(rest);
+    const std::optional<framed_record> frame = read_frame(*l, rest);
     if (!frame || !take(c, *frame)) break;
     rest = rest.subspan(frame->length);
   }

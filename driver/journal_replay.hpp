@@ -1,5 +1,5 @@
 // A journal read back: its header and every result it holds, generation by generation.
-// Records after the first one that is cut short or fails its CRC are what a crash in the
+// Records after the first one that is cut short or fails its checksum are what a crash in the
 // middle of a write leaves behind; they are not taken, and their bytes are counted so
 // that the file can be cut back to its whole records before it is written again. The
 // zero bytes a dying master leaves after its records (the space it had reserved) are cut
@@ -28,6 +28,7 @@ struct journaled_generation {
 };
 
 struct contents {
+  journal::layout layout = new_journal_layout;  // the one it goes on being written in
   header run;
   std::vector<journaled_generation> generations;  // generation g at [g - 1]
   std::int64_t results = 0;                       // result records taken

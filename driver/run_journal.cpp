@@ -32,6 +32,7 @@ struct run_journal {
   std::string path;
   std::optional<journal_recorder> recorder;
   std::optional<journal::contents> replayed;
+  journal::layout layout = journal::new_journal_layout;  // of the file, which may be an earlier run's
 };
 
 run_journal& journal_of_run() {
@@ -67,7 +68,8 @@ std::vector<std::byte> bytes_of_file(const std::string& path) {
 }
 
 void start_afresh(run_journal& j, const journal::header& run) {
-  j.recorder.emplace(journal::journal_file::create(j.path), run.generations);
+  j.recorder.emplace(journal::journal_file::create(j.path), journal::new_journal_layout, run.generations);
+  j.layout = journal::new_journal_layout;
   j.recorder->write_start(run);
 }
 
@@ -94,7 +96,8 @@ void resume(run_journal& j, const journal::header& run) {
     std::fprintf(stderr, "master: journal %s: a torn last record dropped (its bytes from byte %zu on)\n",
                  j.path.c_str(), c.whole_bytes);
   }
-  j.recorder.emplace(journal::journal_file::append_after(j.path, c.whole_bytes), run.generations);
+  j.recorder.emplace(journal::journal_file::append_after(j.path, c.whole_bytes), c.layout, run.generations);
+  j.layout = c.layout;
   textio::write_free(communicate::log_unit,
                      {"journal resumed, results taken=", static_cast<std::int32_t>(c.results),
                       "complete generations=", complete_generations(c)});
@@ -128,7 +131,7 @@ generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, 
   if (j.replayed && generation >= 1 && static_cast<std::size_t>(generation) <= j.replayed->generations.size()) {
     journaled = &j.replayed->generations[static_cast<std::size_t>(generation - 1)];
   }
-  generation_plan plan = evaluate_missing(generation, ipopsize, nin, plistin, journaled);
+  generation_plan plan = evaluate_missing(generation, ipopsize, nin, plistin, journaled, j.layout);
   if (const std::int32_t k = first_other_input(plan, nin, plistin); k != 0) {
     refuse(j.path, "was written from other candidates: candidate " + std::to_string(k) + " of generation " +
                        std::to_string(generation) + " had another vector");

@@ -227,6 +227,70 @@ TEST(ResumedRun, KilledTwiceInARow) {
   EXPECT_EQ(evaluated_in(dir, "logs3"), candidates_of(3, 18, population));
 }
 
+// ---- a journal of the first layout ----------------------------------------------------
+
+namespace journal = driver::journal;
+
+// The vector of the master's candidate (t, d) on the test tables: value p at position p,
+// row r the positions r to r + 9, wrapping past 200; temperature and density interleaved.
+std::vector<double> vector_of(int t, int d) {
+  std::vector<double> v;
+  for (int i = 0; i < 10; ++i) {
+    v.push_back((t - 1 + i) % 200 + 1);
+    v.push_back((d - 1 + i) % 200 + 1);
+  }
+  return v;
+}
+
+// The journal as the master of the first layout wrote it: CRC-32 checksums and SHA-256
+// digests of each candidate's vector.
+std::vector<std::byte> in_first_layout(const journal::contents& c) {
+  const journal::layout first = journal::layout::sha256_crc32;
+  std::vector<std::byte> out;
+  const auto add = [&out](const std::vector<std::byte>& b) { out.insert(out.end(), b.begin(), b.end()); };
+  for (char ch : journal::file_mark(first)) out.push_back(static_cast<std::byte>(ch));
+  add(journal::encode(first, c.run));
+  for (std::size_t g = 0; g < c.generations.size(); ++g) {
+    const int generation = static_cast<int>(g) + 1;
+    const auto& results = c.generations[g].results;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      if (!results[k]) continue;
+      const int candidate = static_cast<int>(k) + 1;
+      add(journal::encode(first, journal::result_record{generation, candidate,
+                                                        journal::input_digest(first, vector_of(generation, candidate)),
+                                                        results[k]->values}));
+    }
+    if (c.generations[g].complete) add(journal::encode(first, journal::generation_record{generation, population}));
+  }
+  return out;
+}
+
+// A run killed under the earlier master resumes under this one: its journal is read and
+// continued in its own layout, and only the candidates it lacks are evaluated.
+TEST(ResumedRun, AJournalOfTheFirstLayoutIsContinuedInIt) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  stop_when_journaled(dir, start_master(dir, {"hold:2:9", "logs1"}), 2, 9);
+  const journal::replay_outcome killed = journal::read_journal(journal_bytes(dir));
+  ASSERT_TRUE(killed.taken);
+  ASSERT_EQ(killed.taken->layout, journal::layout::xxh3);
+  const std::vector<std::byte> earlier = in_first_layout(*killed.taken);
+  dir.write(journal_name, std::string_view(reinterpret_cast<const char*>(earlier.data()), earlier.size()));
+
+  const master_end resumed = run_to_end(dir, {"", "logs2"});
+  expect_undisturbed_output(resumed);
+  EXPECT_EQ(resumed.err, "");
+  EXPECT_EQ(evaluated_in(dir, "logs2"), joined({candidates_of(2, 10, population), candidates_of(3, 1, population)}));
+  const journal::replay_outcome after = journal::read_journal(journal_bytes(dir));
+  ASSERT_TRUE(after.taken);
+  EXPECT_EQ(after.taken->layout, journal::layout::sha256_crc32);
+  EXPECT_EQ(after.taken->results, generations * population);
+  EXPECT_EQ(after.taken->dropped_bytes, 0u);
+  // Its digests are those of the first layout: a third run takes every result.
+  EXPECT_TRUE(run_to_end(dir, {"", "logs3"}).err.empty());
+  EXPECT_TRUE(evaluated_in(dir, "logs3").empty());
+}
+
 // A journal holding every generation: the report comes from it alone, with the stop
 // notices an uninterrupted run writes, and no worker is started (the log holds no spawn).
 TEST(ResumedRun, AWholeJournalIsReportedWithoutAPool) {
@@ -247,8 +311,8 @@ TEST(ResumedRun, AWholeJournalIsReportedWithoutAPool) {
 // Where each whole record of a journal ends.
 std::vector<std::size_t> record_ends(const std::vector<std::byte>& bytes) {
   std::vector<std::size_t> ends;
-  std::size_t at = driver::journal::file_mark.size();
-  while (const auto frame = driver::journal::read_frame(std::span(bytes).subspan(at))) {
+  std::size_t at = driver::journal::file_mark_size;
+  while (const auto frame = driver::journal::read_frame(driver::journal::new_journal_layout, std::span(bytes).subspan(at))) {
     at += frame->length;
     ends.push_back(at);
   }
@@ -271,7 +335,7 @@ TEST(TornJournal, CutAtEveryByteOfItsLastRecordsStillResumesToTheSameOutput) {
   const std::size_t last_result_start = ends[ends.size() - 3];
   const std::size_t last_result_end = ends[ends.size() - 2];
   // Results are filed in the order they arrive: the last one may be any candidate.
-  const auto last_frame = driver::journal::read_frame(std::span(full).subspan(last_result_start));
+  const auto last_frame = driver::journal::read_frame(driver::journal::new_journal_layout, std::span(full).subspan(last_result_start));
   ASSERT_TRUE(last_frame);
   const auto last_result = driver::journal::decode_result(last_frame->payload);
   ASSERT_TRUE(last_result);
