@@ -7,6 +7,13 @@
 // Set as a whole, the run goes on from where the state says: a run in a fresh process
 // starts from fresh_run_state(), and a caller that has kept a state (a test, a second run
 // in the same process) restores it at once instead of part by part.
+//
+// A resumed run does not restore a saved state: its journal holds results, not state, and
+// every earlier generation's report lines must be written again. It passes each journaled
+// generation through the same steps as the first run did (vectors, plan, report), which
+// bring the state back generation by generation; the pool part's igen says which
+// generation of the journal a call plans, and the pool is spawned only when a generation
+// has candidates the journal lacks.
 #pragma once
 
 #include <cstdint>
