@@ -20,6 +20,11 @@ using farm_test::scratch_dir;
 const std::string density = "2\n0.5 2.0\n1 1 1 1 1 2 2 2 2 2\n2 2 2 2 2 1 1 1 1 1\n";
 const std::string temperature = "1\n1000.0\n1 1 1 1 1 1 1 1 1 1\n";
 
+void write_tables(const scratch_dir& dir) {
+  dir.write("seq_d.in", density);
+  dir.write("seq_t.in", temperature);
+}
+
 const std::string table_lines =
     " densarray=  0.500000000000000        2.00000000000000     \n"
     " ndens=           2\n"
@@ -45,6 +50,11 @@ const std::string candidate_lines =
 const std::string best_so_far =
     "BEST FIT SO FAR:" "   1.00" "  " "   2.00" "  " "       2.000" "  " " 2.0000000E-01" "\n";
 
+// The best-so-far line and the closing block of a run's last generation with this best.
+std::string last_best_lines(const std::string& best) {
+  return "BEST FIT SO FAR:" + best + " \n" + dash + "MAXFITNESS:" + best;
+}
+
 const std::string population_line = " Error(Stop): population size greater then ipsz parameter\n";
 
 // Candidates (1, first_density) and (1, second_density).
@@ -59,8 +69,7 @@ communicate::real_buffer two_candidates(double first_density = 1.0, double secon
 
 TEST(subfort, TablesOnceThenVectorsEvaluationAndReportEveryCall) {
   scratch_dir dir;
-  dir.write("seq_d.in", density);
-  dir.write("seq_t.in", temperature);
+  write_tables(dir);
   child_end end = run_in_child(dir, [] {
     static communicate::real_buffer plistout{};
     const communicate::real_buffer list = two_candidates();
@@ -82,8 +91,7 @@ TEST(subfort, TablesOnceThenVectorsEvaluationAndReportEveryCall) {
 // stay and show in its best lines instead of candidate (1, 1) with 0.2.
 TEST(subfort, ARunAfterTheStateIsResetLoadsAndReportsAsAFreshProcessWould) {
   scratch_dir dir;
-  dir.write("seq_d.in", density);
-  dir.write("seq_t.in", temperature);
+  write_tables(dir);
   child_end end = run_in_child(dir, [] {
     static communicate::real_buffer plistout{};
     driver::subfort(1, 2, two_candidates(1.0, 2.0), plistout);
@@ -95,17 +103,16 @@ TEST(subfort, ARunAfterTheStateIsResetLoadsAndReportsAsAFreshProcessWould) {
   const std::string second_run_file =
       header("           0") +
       "  1" "  " "  1" "  " "  2" "  " "       1.000" " 1.0000000E-01" "\n"
-      "  2" "  " "  1" "  " "  1" "  " "       2.000" " 2.0000000E-01" "\n"
-      "BEST FIT SO FAR:" + second_run_best + " \n" + dash + "MAXFITNESS:" + second_run_best;
+      "  2" "  " "  1" "  " "  1" "  " "       2.000" " 2.0000000E-01" "\n" +
+      last_best_lines(second_run_best);
   EXPECT_EQ(end.exit_status, 0);
   EXPECT_EQ(end.out,
             table_lines + "subq maxgen=1 ipopsize=2 nin=20\n" + vector_1_1 + vector_1_2 + header("           0") +
-                candidate_lines + "BEST FIT SO FAR:" + first_run_best + " \n" + dash + "MAXFITNESS:" +
-                first_run_best +
+                candidate_lines + last_best_lines(first_run_best) +
                 table_lines + "subq maxgen=1 ipopsize=2 nin=20\n" + vector_1_2 + vector_1_1 + header("           0") +
                 "  1" "  " "   1.00" "  " "   2.00" "  " "       1.000" " 1.0000000E-01" "\n"
-                "  2" "  " "   1.00" "  " "   1.00" "  " "       2.000" " 2.0000000E-01" "\n"
-                "BEST FIT SO FAR:" + second_run_best + " \n" + dash + "MAXFITNESS:" + second_run_best);
+                "  2" "  " "   1.00" "  " "   1.00" "  " "       2.000" " 2.0000000E-01" "\n" +
+                last_best_lines(second_run_best));
   EXPECT_EQ(dir.read("fort.10"), second_run_file);
 }
 
@@ -122,8 +129,7 @@ TEST(subfort, APopulationAboveTwoHundredStopsBeforeAnyTableIsOpened) {
 
 TEST(subfort, APopulationAboveTwoHundredIsRefusedOnALaterCallToo) {
   scratch_dir dir;
-  dir.write("seq_d.in", density);
-  dir.write("seq_t.in", temperature);
+  write_tables(dir);
   child_end end = run_in_child(dir, [] {
     static communicate::real_buffer plistout{};
     const communicate::real_buffer list = two_candidates();
@@ -137,8 +143,7 @@ TEST(subfort, APopulationAboveTwoHundredIsRefusedOnALaterCallToo) {
 
 TEST(subfort, APopulationOfTwoHundredIsEvaluated) {
   scratch_dir dir;
-  dir.write("seq_d.in", density);
-  dir.write("seq_t.in", temperature);
+  write_tables(dir);
   child_end end = run_in_child(dir, [] {
     static communicate::real_buffer list{};
     static communicate::real_buffer plistout{};
