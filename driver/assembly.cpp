@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "driver/tables.hpp"
+#include "driver/run_state.hpp"
 #include "driver/vectors.hpp"
 
 namespace driver::vectors {
@@ -21,14 +21,16 @@ double value_at(const tables::value_list& values, std::int32_t position) {
 }  // namespace
 
 void assemble_vectors(std::int32_t ipopsize) {
+  const table_state& t = state_of_run().tables;
+  vector_state& v = state_of_run().vectors;
   for (std::int32_t i = 1; i <= ipopsize; ++i) {
     auto candidate = static_cast<std::size_t>(i - 1);
-    const tables::index_row& t_row = row_of(tables::b2, tempindexs[candidate]);
-    const tables::index_row& d_row = row_of(tables::a2, densindexs[candidate]);
+    const tables::index_row& t_row = row_of(t.b2, v.tempindexs[candidate]);
+    const tables::index_row& d_row = row_of(t.a2, v.densindexs[candidate]);
     std::size_t first = candidate * vector_width;
     for (std::size_t k = 0; k < t_row.size(); ++k) {
-      plistin[first + 2 * k] = value_at(tables::temparray, t_row[k]);
-      plistin[first + 2 * k + 1] = value_at(tables::densarray, d_row[k]);
+      v.plistin[first + 2 * k] = value_at(t.temparray, t_row[k]);
+      v.plistin[first + 2 * k + 1] = value_at(t.densarray, d_row[k]);
     }
   }
 }

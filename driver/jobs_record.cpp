@@ -1,7 +1,7 @@
 #include "driver/jobs_record.hpp"
 
 #include "driver/candidate_names.hpp"
-#include "driver/vectors.hpp"
+#include "driver/run_state.hpp"
 
 namespace driver {
 
@@ -35,10 +35,11 @@ void jobs_record::pool_started(const communicate::pool_event& e) {
 
 void jobs_record::result_filed(const communicate::result_event& e) {
   const std::int32_t candidate = candidate_of_job(e.job);
+  const vector_state& v = state_of_run().vectors;
   out_.text("{\"event\":\"evaluation\",\"generation\":").integer(run_generation(e.generation));
   out_.text(",\"candidate\":").integer(candidate);
-  out_.text(",\"temperature_index\":").integer(row_of(vectors::tempindexs, candidate));
-  out_.text(",\"density_index\":").integer(row_of(vectors::densindexs, candidate));
+  out_.text(",\"temperature_index\":").integer(row_of(v.tempindexs, candidate));
+  out_.text(",\"density_index\":").integer(row_of(v.densindexs, candidate));
   worker_fields(out_, e.worker, e.tid, e.host);
   out_.text(",\"sent_us\":").integer(e.sent_us).text(",\"received_us\":").integer(e.at_us);
   out_.text(",\"values\":").reals(e.values).text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");

@@ -10,14 +10,8 @@ namespace driver::report {
 
 inline constexpr int report_unit = 10;  // never opened by name, so its file is fort.10
 
-extern std::int32_t igen;  // generations reported so far; the first one shows as 0
-extern double fitmax;      // best fitness so far; -1.0 until a candidate beats it
-extern double te_fit;      // temperature index of the best candidate
-extern double na_fit;      // density index of the best candidate
-extern double fig;         // figure number of the best candidate
-extern communicate::real_buffer fitness;  // candidate k's fitness of the latest generation at [k - 1]
-
-// Reports one generation: candidate k's fitness and figure number are at places 2k - 1
+// Reports one generation from the report part of the run's state (run_state.hpp), which
+// it advances: candidate k's fitness and figure number are at places 2k - 1
 // and 2k of plistout, its indices at the same places of listin. Only a strictly greater
 // fitness (or one that is not a number) replaces the best. In generation maxgen the
 // closing block follows and the report file is closed. ipopsize is at most

@@ -4,6 +4,7 @@
 #include "driver/limits.hpp"
 #include "driver/population.hpp"
 #include "driver/report.hpp"
+#include "driver/run_state.hpp"
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
 #include "driver/vectors.hpp"
@@ -14,15 +15,16 @@ void subfort(std::int32_t maxgen, std::int32_t ipopsize, const communicate::real
              communicate::real_buffer& plistout) {
   // Tested on every call, not only the first: every store below is sized for it.
   refuse_oversized_population(ipopsize);
-  if (tables::ionce == 0) {
+  run_state& run = state_of_run();
+  if (run.tables.ionce == 0) {
     tables::load_sequence_tables();
-    tables::ionce = 1;
+    run.tables.ionce = 1;
   }
   vectors::validate_indices(ipopsize, listin);
   vectors::assemble_vectors(ipopsize);
   refuse_unwritable_report_file();
   std::int32_t nout = 0;
-  subq(maxgen, ipopsize, vector_width, nout, vectors::plistin, plistout);
+  subq(maxgen, ipopsize, vector_width, nout, run.vectors.plistin, plistout);
   refuse_unreportable_results(ipopsize, nout);
   report::write_generation(maxgen, ipopsize, listin, plistout);
 }

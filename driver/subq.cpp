@@ -11,69 +11,71 @@
 #include "driver/candidate_names.hpp"
 #include "driver/generation.hpp"
 #include "driver/run_journal.hpp"
+#include "driver/run_state.hpp"
 
 namespace driver {
 
 namespace {
 
-// exec, nproc, strt and shft of the pool: the worker program, its number of tasks, and
-// the host-list rotations before the first start and after every start.
-pool_settings pool;
-
 constexpr std::int32_t task_list_tag = 1;
 constexpr std::int32_t work_tag = 2;  // jobs, results and the stop notice
 
-std::int32_t once = 0;  // 1 once the pool is spawned and knows its task list
-std::int32_t igen = 0;  // generations evaluated so far
-bool stop_sent = false;  // the pool has had its stop notice
+pool_state& pool() { return state_of_run().pool; }
+
+// The run's generation that the call under way evaluates, 1 for the first.
+std::int32_t generation_in_progress() { return pool().igen + 1; }
+
+void spawn_pool(pool_state& p) {
+  const pool_settings& s = p.settings;
+  communicate::x_sp_c(s.program, s.workers, s.start_rotation, s.rotation);
+  communicate::x_stids(task_list_tag, s.program, s.program);
+  p.once = 1;
+}
 
 // A pool never started, because the journal held every generation, has no one to tell;
 // its lines are written all the same.
-void tell_pool_to_stop(std::string_view exec) {
-  if (once == 1) {
-    communicate::x_skflg_c(work_tag, exec);
-    stop_sent = true;
+void tell_pool_to_stop(pool_state& p) {
+  if (p.once == 1) {
+    communicate::x_skflg_c(work_tag, p.settings.program);
+    p.stop_sent = true;
     return;
   }
-  for (std::int32_t w = 0; w < pool.workers; ++w) communicate::write_stop_notice_line(w);
+  for (std::int32_t w = 0; w < p.settings.workers; ++w) communicate::write_stop_notice_line(w);
 }
 
 }  // namespace
 
-void set_pool(const pool_settings& settings) { pool = settings; }
+void set_pool(const pool_settings& settings) { pool().settings = settings; }
 
-const pool_settings& get_pool() { return pool; }
+const pool_settings& get_pool() { return pool().settings; }
 
 bool end_pool() {
-  if (once == 0 || stop_sent) return false;
+  pool_state& p = pool();
+  if (p.once == 0 || p.stop_sent) return false;
   // Marked first: should the notice itself fail and stop, nobody sends it twice.
-  stop_sent = true;
-  communicate::x_skflg_c(work_tag, pool.program);
+  p.stop_sent = true;
+  communicate::x_skflg_c(work_tag, p.settings.program);
   return true;
 }
 
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
+  pool_state& p = pool();
   // Without a journal every candidate goes to the pool; with one, only those it lacks.
-  const generation_plan plan = plan_generation(igen + 1, ipopsize, nin, plistin);
+  const generation_plan plan = plan_generation(generation_in_progress(), ipopsize, nin, plistin);
   communicate::snd_c = nin;
   pack_jobs(plan, nin, plistin, communicate::r8_frm_p);
 
-  const std::string_view exec = pool.program;
   if (!plan.from_journal()) {
-    if (once == 0) {
-      communicate::x_sp_c(exec, pool.workers, pool.start_rotation, pool.rotation);
-      communicate::x_stids(task_list_tag, exec, exec);
-      once = 1;
-    }
-    name_candidates_in_queue_lines(igen + 1, plan.to_evaluate);
-    communicate::x_cque_c(work_tag, exec, plan.jobs());
+    if (p.once == 0) spawn_pool(p);
+    name_candidates_in_queue_lines(plan.generation, plan.to_evaluate);
+    communicate::x_cque_c(work_tag, p.settings.program, plan.jobs());
   }
   generation_evaluated(plan);
-  if (is_last_generation(igen, maxgen)) tell_pool_to_stop(exec);
+  if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
 
   nout = put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
-  ++igen;
+  ++p.igen;
 }
 
 }  // namespace driver

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "driver/tables.hpp"
+#include "driver/run_state.hpp"
 #include "driver/vectors.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
@@ -37,10 +37,12 @@ void run_pass(const index_pass& pass, std::int32_t ipopsize, const communicate::
 }  // namespace
 
 void validate_indices(std::int32_t ipopsize, const communicate::real_buffer& listin) {
-  tempindexs.fill(0.0);
-  densindexs.fill(0.0);
-  run_pass({0, tempindexs, tables::ntemp, "ERROR(STOP):tempindexs(", " > ntemp="}, ipopsize, listin);
-  run_pass({1, densindexs, tables::ndens, "ERROR(STOP):densindexs(", " > ndens="}, ipopsize, listin);
+  run_state& run = state_of_run();
+  vector_state& v = run.vectors;
+  v.tempindexs.fill(0.0);
+  v.densindexs.fill(0.0);
+  run_pass({0, v.tempindexs, run.tables.ntemp, "ERROR(STOP):tempindexs(", " > ntemp="}, ipopsize, listin);
+  run_pass({1, v.densindexs, run.tables.ndens, "ERROR(STOP):densindexs(", " > ndens="}, ipopsize, listin);
 }
 
 }  // namespace driver::vectors

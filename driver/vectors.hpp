@@ -11,10 +11,8 @@
 
 namespace driver::vectors {
 
-extern communicate::real_buffer tempindexs;  // candidate i's temperature row at [i - 1]
-extern communicate::real_buffer densindexs;  // candidate i's density row at [i - 1]
-extern communicate::real_buffer plistin;     // never cleared: places past the generation keep
-                                             // what an earlier generation put there
+// Both work on the run's state (run_state.hpp): its tables, and its vector part, which
+// they fill.
 
 // Copies the candidates' indices out of the candidate list and tests each against its
 // table: every temperature index before any density index, the upper bound before the

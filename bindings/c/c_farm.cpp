@@ -18,6 +18,7 @@
 #include "driver/generation.hpp"
 #include "driver/limits.hpp"
 #include "driver/report.hpp"
+#include "driver/run_state.hpp"
 #include "driver/subfort.hpp"
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
@@ -101,7 +102,7 @@ void evaluate(std::int32_t maxgen, std::int32_t ipopsize, const double* listin, 
   listin_store.fill(0.0);
   std::copy_n(listin, copied_count(listin_room), listin_store.begin());
   state = farm_state::evaluating;
-  const bool last = driver::is_last_generation(driver::report::igen, maxgen);
+  const bool last = driver::is_last_generation(driver::state_of_run().report.igen, maxgen);
   driver::subfort(maxgen, ipopsize, listin_store, plistout_store);
   std::copy_n(plistout_store.begin(), copied_count(plistout_room), plistout);
   if (last) state = farm_state::closed;

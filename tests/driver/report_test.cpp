@@ -8,6 +8,7 @@
 
 #include "communicate/state.hpp"
 #include "driver/report.hpp"
+#include "driver/run_state.hpp"
 #include "support/child_run.hpp"
 
 namespace {
@@ -197,6 +198,48 @@ TEST(report, ReportFileAndStandardOutput) {
     EXPECT_EQ(end.out, c.standard_output);
     EXPECT_EQ(end.err, expected_note(c));
   }
+}
+
+// A report set to a state part-way through a run goes on from it: the generation numbers
+// continue from its igen, its best stays until a strictly greater fitness comes, and the
+// closing block comes in generation maxgen of the run. The process first reports a whole
+// run of its own with a far better best (5.0), which the restored state must replace.
+TEST(report, GoesOnFromARestoredState) {
+  scratch_dir dir;
+  child_end end = run_in_child(dir, [] {
+    report(1, {{4, 4, 20, 5.0}});
+    static driver::run_state part_way;  // static: the state's stores are large
+    part_way.report.igen = 1;
+    part_way.report.best = {.fitmax = 0.9, .te_fit = 1.0, .na_fit = 3.0, .fig = 7.0, .named = true};
+    driver::restore_run_state(part_way);
+    report(3, {{2, 1, 8, 0.9}, {2, 2, 9, 0.5}});
+    report(3, {{3, 4, 12.5, 0.95}});
+  });
+  const std::string restored_best = "   1.00" "  " "   3.00" "  " "       7.000" "  " " 9.0000000E-01" "\n";
+  const std::string new_best = "   3.00" "  " "   4.00" "  " "      12.500" "  " " 9.5000000E-01" "\n";
+  const std::string first_run_best = "   4.00" "  " "   4.00" "  " "      20.000" "  " " 5.0000000E+00" "\n";
+  EXPECT_EQ(end.exit_status, 0);
+  // The first run closed the report file; the restored run's first line makes a new one.
+  EXPECT_EQ(dir.read("fort.10"),
+            header("           1") +
+                "  1" "  " "  2" "  " "  1" "  " "       8.000" " 9.0000000E-01" "\n"
+                "  2" "  " "  2" "  " "  2" "  " "       9.000" " 5.0000000E-01" "\n"
+                "BEST FIT SO FAR:" + restored_best +
+                header("           2") +
+                "  1" "  " "  3" "  " "  4" "  " "      12.500" " 9.5000000E-01" "\n"
+                "BEST FIT SO FAR:" + new_best + closing_rule + "MAXFITNESS:" + new_best);
+  EXPECT_EQ(end.out,
+            header("           0") +
+                "  1" "  " "   4.00" "  " "   4.00" "  " "      20.000" " 5.0000000E+00" "\n"
+                "BEST FIT SO FAR:" + first_run_best + closing_rule + "MAXFITNESS:" + first_run_best +
+                header("           1") +
+                "  1" "  " "   2.00" "  " "   1.00" "  " "       8.000" " 9.0000000E-01" "\n"
+                "  2" "  " "   2.00" "  " "   2.00" "  " "       9.000" " 5.0000000E-01" "\n"
+                "BEST FIT SO FAR:" + restored_best +
+                header("           2") +
+                "  1" "  " "   3.00" "  " "   4.00" "  " "      12.500" " 9.5000000E-01" "\n"
+                "BEST FIT SO FAR:" + new_best + closing_rule + "MAXFITNESS:" + new_best);
+  EXPECT_EQ(end.err, "");
 }
 
 }  // namespace

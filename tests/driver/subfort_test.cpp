@@ -7,6 +7,7 @@
 #include <string>
 
 #include "communicate/state.hpp"
+#include "driver/run_state.hpp"
 #include "driver/subfort.hpp"
 #include "support/child_run.hpp"
 
@@ -19,6 +20,11 @@ using farm_test::scratch_dir;
 const std::string density = "2\n0.5 2.0\n1 1 1 1 1 2 2 2 2 2\n2 2 2 2 2 1 1 1 1 1\n";
 const std::string temperature = "1\n1000.0\n1 1 1 1 1 1 1 1 1 1\n";
 
+void write_tables(const scratch_dir& dir) {
+  dir.write("seq_d.in", density);
+  dir.write("seq_t.in", temperature);
+}
+
 const std::string table_lines =
     " densarray=  0.500000000000000        2.00000000000000     \n"
     " ndens=           2\n"
@@ -30,11 +36,13 @@ std::string header(const char* generation_field) {
   return " \n TempIndx DensIndx Fig.Num. Fitness\n" + dash + " gen=" + generation_field + "\n";
 }
 
+// The vectors of candidates (1, 1) and (1, 2): temperature row 1 picks 1000 ten times,
+// density row 1 picks 0.5 five times and then 2.0, row 2 the other way round.
+const std::string vector_1_1 = "1000 0.5 1000 0.5 1000 0.5 1000 0.5 1000 0.5 1000 2 1000 2 1000 2 1000 2 1000 2\n";
+const std::string vector_1_2 = "1000 2 1000 2 1000 2 1000 2 1000 2 1000 0.5 1000 0.5 1000 0.5 1000 0.5 1000 0.5\n";
+
 // What the stand-in writes for candidates (1, 1) and (1, 2) of a run of maxgen 2.
-const std::string handed_over =
-    "subq maxgen=2 ipopsize=2 nin=20\n"
-    "1000 0.5 1000 0.5 1000 0.5 1000 0.5 1000 0.5 1000 2 1000 2 1000 2 1000 2 1000 2\n"
-    "1000 2 1000 2 1000 2 1000 2 1000 2 1000 0.5 1000 0.5 1000 0.5 1000 0.5 1000 0.5\n";
+const std::string handed_over = "subq maxgen=2 ipopsize=2 nin=20\n" + vector_1_1 + vector_1_2;
 
 const std::string candidate_lines =
     "  1" "  " "   1.00" "  " "   1.00" "  " "       1.000" " 1.0000000E-01" "\n"
@@ -42,21 +50,26 @@ const std::string candidate_lines =
 const std::string best_so_far =
     "BEST FIT SO FAR:" "   1.00" "  " "   2.00" "  " "       2.000" "  " " 2.0000000E-01" "\n";
 
+// The best-so-far line and the closing block of a run's last generation with this best.
+std::string last_best_lines(const std::string& best) {
+  return "BEST FIT SO FAR:" + best + " \n" + dash + "MAXFITNESS:" + best;
+}
+
 const std::string population_line = " Error(Stop): population size greater then ipsz parameter\n";
 
-communicate::real_buffer two_candidates() {
+// Candidates (1, first_density) and (1, second_density).
+communicate::real_buffer two_candidates(double first_density = 1.0, double second_density = 2.0) {
   communicate::real_buffer list{};
   list[0] = 1.0;
-  list[1] = 1.0;
+  list[1] = first_density;
   list[2] = 1.0;
-  list[3] = 2.0;
+  list[3] = second_density;
   return list;
 }
 
 TEST(subfort, TablesOnceThenVectorsEvaluationAndReportEveryCall) {
   scratch_dir dir;
-  dir.write("seq_d.in", density);
-  dir.write("seq_t.in", temperature);
+  write_tables(dir);
   child_end end = run_in_child(dir, [] {
     static communicate::real_buffer plistout{};
     const communicate::real_buffer list = two_candidates();
@@ -69,6 +82,38 @@ TEST(subfort, TablesOnceThenVectorsEvaluationAndReportEveryCall) {
                          dash + "MAXFITNESS:" "   1.00" "  " "   2.00" "  " "       2.000" "  "
                          " 2.0000000E-01" "\n");
   EXPECT_EQ(dir.names(), (std::set<std::string>{"seq_d.in", "seq_t.in", "fort.10"}));
+}
+
+// A second run of one generation in the same process, after the run's state is reset:
+// the tables are loaded and echoed again, the report starts again at generation 0 and a
+// new report file, and the best is the second run's own. Its candidates come the other
+// way round, so a best kept from the first run (fitness 0.2 for candidate (1, 2)) would
+// stay and show in its best lines instead of candidate (1, 1) with 0.2.
+TEST(subfort, ARunAfterTheStateIsResetLoadsAndReportsAsAFreshProcessWould) {
+  scratch_dir dir;
+  write_tables(dir);
+  child_end end = run_in_child(dir, [] {
+    static communicate::real_buffer plistout{};
+    driver::subfort(1, 2, two_candidates(1.0, 2.0), plistout);
+    driver::reset_run_state();
+    driver::subfort(1, 2, two_candidates(2.0, 1.0), plistout);
+  });
+  const std::string first_run_best = "   1.00" "  " "   2.00" "  " "       2.000" "  " " 2.0000000E-01" "\n";
+  const std::string second_run_best = "   1.00" "  " "   1.00" "  " "       2.000" "  " " 2.0000000E-01" "\n";
+  const std::string second_run_file =
+      header("           0") +
+      "  1" "  " "  1" "  " "  2" "  " "       1.000" " 1.0000000E-01" "\n"
+      "  2" "  " "  1" "  " "  1" "  " "       2.000" " 2.0000000E-01" "\n" +
+      last_best_lines(second_run_best);
+  EXPECT_EQ(end.exit_status, 0);
+  EXPECT_EQ(end.out,
+            table_lines + "subq maxgen=1 ipopsize=2 nin=20\n" + vector_1_1 + vector_1_2 + header("           0") +
+                candidate_lines + last_best_lines(first_run_best) +
+                table_lines + "subq maxgen=1 ipopsize=2 nin=20\n" + vector_1_2 + vector_1_1 + header("           0") +
+                "  1" "  " "   1.00" "  " "   2.00" "  " "       1.000" " 1.0000000E-01" "\n"
+                "  2" "  " "   1.00" "  " "   1.00" "  " "       2.000" " 2.0000000E-01" "\n" +
+                last_best_lines(second_run_best));
+  EXPECT_EQ(dir.read("fort.10"), second_run_file);
 }
 
 TEST(subfort, APopulationAboveTwoHundredStopsBeforeAnyTableIsOpened) {
@@ -84,8 +129,7 @@ TEST(subfort, APopulationAboveTwoHundredStopsBeforeAnyTableIsOpened) {
 
 TEST(subfort, APopulationAboveTwoHundredIsRefusedOnALaterCallToo) {
   scratch_dir dir;
-  dir.write("seq_d.in", density);
-  dir.write("seq_t.in", temperature);
+  write_tables(dir);
   child_end end = run_in_child(dir, [] {
     static communicate::real_buffer plistout{};
     const communicate::real_buffer list = two_candidates();
@@ -99,8 +143,7 @@ TEST(subfort, APopulationAboveTwoHundredIsRefusedOnALaterCallToo) {
 
 TEST(subfort, APopulationOfTwoHundredIsEvaluated) {
   scratch_dir dir;
-  dir.write("seq_d.in", density);
-  dir.write("seq_t.in", temperature);
+  write_tables(dir);
   child_end end = run_in_child(dir, [] {
     static communicate::real_buffer list{};
     static communicate::real_buffer plistout{};

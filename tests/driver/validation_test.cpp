@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "communicate/state.hpp"
-#include "driver/tables.hpp"
+#include "driver/run_state.hpp"
 #include "driver/vectors.hpp"
 #include "support/child_run.hpp"
 
@@ -19,6 +19,15 @@ using farm_test::child_end;
 using farm_test::run_in_child;
 using farm_test::scratch_dir;
 using pair_list = std::vector<std::pair<double, double>>;  // (temperature, density) per candidate
+
+// A fresh run whose tables have these row counts; the validation reads no more of them.
+driver::run_state& run_with_rows(std::int32_t ntemp, std::int32_t ndens) {
+  driver::reset_run_state();
+  driver::run_state& run = driver::state_of_run();
+  run.tables.ntemp = ntemp;
+  run.tables.ndens = ndens;
+  return run;
+}
 
 communicate::real_buffer candidate_list(const pair_list& candidates) {
   communicate::real_buffer list{};
@@ -80,8 +89,7 @@ TEST(validation, TheFirstIndexOutOfRangeWritesItsLineAndStops) {
     const communicate::real_buffer list = candidate_list(c.candidates);
     const auto population = static_cast<std::int32_t>(c.candidates.size());
     child_end end = run_in_child(dir, [&] {
-      driver::tables::ntemp = c.ntemp;
-      driver::tables::ndens = c.ndens;
+      run_with_rows(c.ntemp, c.ndens);
       driver::vectors::validate_indices(population, list);
     });
     EXPECT_EQ(end.out, c.line);
@@ -91,32 +99,30 @@ TEST(validation, TheFirstIndexOutOfRangeWritesItsLineAndStops) {
 }
 
 TEST(validation, IndicesFromOneToTheRowCountPassAndAreCopied) {
-  driver::tables::ntemp = 3;
-  driver::tables::ndens = 12;
-  driver::vectors::tempindexs.fill(9.0);  // left by an earlier, larger generation
-  driver::vectors::densindexs.fill(9.0);
+  driver::vector_state& v = run_with_rows(3, 12).vectors;
+  v.tempindexs.fill(9.0);  // left by an earlier, larger generation
+  v.densindexs.fill(9.0);
   const communicate::real_buffer list = candidate_list({{1.0, 12.0}, {3.0, 1.0}, {2.7, 1.999}});
   driver::vectors::validate_indices(3, list);
-  EXPECT_EQ(driver::vectors::tempindexs[0], 1.0);
-  EXPECT_EQ(driver::vectors::tempindexs[1], 3.0);
-  EXPECT_EQ(driver::vectors::tempindexs[2], 2.7);
-  EXPECT_EQ(driver::vectors::densindexs[0], 12.0);
-  EXPECT_EQ(driver::vectors::densindexs[1], 1.0);
-  EXPECT_EQ(driver::vectors::densindexs[2], 1.999);
-  for (std::size_t i = 3; i < driver::vectors::tempindexs.size(); ++i) {
-    ASSERT_EQ(driver::vectors::tempindexs[i], 0.0) << i;
-    ASSERT_EQ(driver::vectors::densindexs[i], 0.0) << i;
+  EXPECT_EQ(v.tempindexs[0], 1.0);
+  EXPECT_EQ(v.tempindexs[1], 3.0);
+  EXPECT_EQ(v.tempindexs[2], 2.7);
+  EXPECT_EQ(v.densindexs[0], 12.0);
+  EXPECT_EQ(v.densindexs[1], 1.0);
+  EXPECT_EQ(v.densindexs[2], 1.999);
+  for (std::size_t i = 3; i < v.tempindexs.size(); ++i) {
+    ASSERT_EQ(v.tempindexs[i], 0.0) << i;
+    ASSERT_EQ(v.densindexs[i], 0.0) << i;
   }
 }
 
 TEST(validation, AnEmptyPopulationTestsNothing) {
-  driver::tables::ntemp = 0;
-  driver::tables::ndens = 0;
-  driver::vectors::tempindexs.fill(9.0);
+  driver::vector_state& v = run_with_rows(0, 0).vectors;
+  v.tempindexs.fill(9.0);
   const communicate::real_buffer list = candidate_list({{0.0, 0.0}});
   driver::vectors::validate_indices(0, list);
   driver::vectors::validate_indices(-3, list);
-  EXPECT_EQ(driver::vectors::tempindexs[0], 0.0);
+  EXPECT_EQ(v.tempindexs[0], 0.0);
 }
 
 }  // namespace

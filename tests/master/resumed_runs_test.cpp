@@ -157,6 +157,25 @@ std::multiset<std::array<int, 4>> as_records(const std::multiset<candidate>& can
   return records;
 }
 
+// A run's --trace: the evaluation slices as (generation, candidate) from their arguments,
+// and the names of the generations it marks done, in order.
+struct traced_run {
+  std::multiset<candidate> evaluations;
+  std::vector<std::string> done;
+};
+
+traced_run traced(const scratch_dir& dir, const std::string& trace) {
+  traced_run t;
+  for (const nlohmann::json& e : nlohmann::json::parse(dir.read(trace))) {
+    const std::string category = e.value("cat", "");
+    if (category == "evaluation") {
+      t.evaluations.insert({e.at("args").at("generation").get<int>(), e.at("args").at("candidate").get<int>()});
+    }
+    if (category == "generation") t.done.push_back(e.at("name").get<std::string>());
+  }
+  return t;
+}
+
 void expect_undisturbed_output(const master_end& end) {
   const expected_run expected = expected_master_run(generations, population, pool_size);
   EXPECT_EQ(end.exit_status, 0) << end.err;
@@ -202,7 +221,7 @@ TEST(ResumedRun, StoppedInTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
     ASSERT_EQ(results_of_generation(dir, 2), c.journaled);
 
     run_request resume{"", "logs2"};
-    resume.options.insert(resume.options.end(), {"--jobs", "resumed.jsonl"});
+    resume.options.insert(resume.options.end(), {"--jobs", "resumed.jsonl", "--trace", "resumed.json"});
     const master_end resumed = run_to_end(dir, resume);
     expect_undisturbed_output(resumed);
     EXPECT_EQ(resumed.err, "");
@@ -212,6 +231,10 @@ TEST(ResumedRun, StoppedInTheSecondGenerationEvaluatesOnlyWhatTheJournalLacks) {
     // The record names each evaluation by the run's generation and candidate, not by the
     // queue's own count of the jobs it was given.
     EXPECT_EQ(recorded_evaluations(dir, "resumed.jsonl"), as_records(lacked));
+    // So does the trace, which marks done the generations the resumed run queued.
+    const traced_run trace = traced(dir, "resumed.json");
+    EXPECT_EQ(trace.evaluations, lacked);
+    EXPECT_EQ(trace.done, (std::vector<std::string>{"generation 2 done", "generation 3 done"}));
   }
 }
 

@@ -233,8 +233,10 @@ int main() {
         continue;
       }
     }
-    answer_job();
+    // Noted before the answer: the master may end as soon as the last answer is in, and
+    // the notes are read right after it ends.
     note_evaluated();
+    answer_job();
     if (what == "answer-and-end") end_right_after_answer();
     if ((what == "hand-off" || odd_count) && first_job) leave_answered_file();
     first_job = false;
