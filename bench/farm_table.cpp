@@ -66,14 +66,18 @@ void queue_rows(const farm_results& r) {
 
 void journal_rows(const farm_results& r) {
   const journal_figures& f = r.journal;
-  const char* route_name[3] = {"daemon route", "direct links", "direct links, 1 ms jobs"};
+  const char* route_name[journal_figures::variants] = {"daemon route", "direct links", "direct links, 1 ms jobs",
+                                                       "direct links, records only"};
   std::printf("\njournal of the run, --journal on (with) against off (without), %d measured generations each:\n",
               f.generations);
   std::printf("  %-48s %9s %9s  %-21s %s\n", "", "with", "without", "ratio (middle half)", "goal");
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < journal_figures::variants; ++i) {
     const spread& ratio = f.journaled_over_plain[i];
+    // The last pair leaves out what a run must do, the sync at each generation's end: it
+    // is there to show what that sync costs, not to meet the goal.
+    const bool whole_journal = i + 1 < journal_figures::variants;
     row(std::string("time per job, ") + route_name[i] + " (us)", f.journaled_us[i], f.plain_us[i], ratio_cell(ratio),
-        "<= 1.05", verdict(ratio.median <= queue_ratio_goal));
+        whole_journal ? "<= 1.05" : "", whole_journal ? verdict(ratio.median <= queue_ratio_goal) : "");
   }
   row("replay of " + std::to_string(f.replay_generations) + " generations of " + std::to_string(f.replay_candidates) +
           " (ms, median)",

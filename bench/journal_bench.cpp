@@ -35,6 +35,7 @@ struct variant {
   const pool* workers_of;
   bool journaled;
   bool long_jobs;
+  bool generation_synced = true;  // the generation's record and the sync after it
   std::vector<double> us_per_job{};
 };
 
@@ -55,7 +56,7 @@ double run_generation(variant& v, driver::journal_recorder& recorder, int genera
     const driver::generation_plan plan = planned(generation);
     recorder.begin(plan);
     communicate::x_cque_c(work_tag, p.program, population);
-    recorder.generation_complete(plan);
+    if (v.generation_synced) recorder.generation_complete(plan);
   } else {
     communicate::x_cque_c(work_tag, p.program, population);
   }
@@ -136,7 +137,8 @@ journal_figures measure_journal(int generations) {
 
   std::vector<variant> variants = {{&daemon_pool, false, false}, {&daemon_pool, true, false},
                                    {&direct_pool, false, false}, {&direct_pool, true, false},
-                                   {&direct_pool, false, true},  {&direct_pool, true, true}};
+                                   {&direct_pool, false, true},  {&direct_pool, true, true},
+                                   {&direct_pool, false, false}, {&direct_pool, true, false, false}};
   int generation = 0;
   for (variant& v : variants) run_generation(v, recorder, ++generation);
   const int rounds = (generations + generations_per_sample - 1) / generations_per_sample;
@@ -152,7 +154,7 @@ journal_figures measure_journal(int generations) {
 
   journal_figures figures;
   figures.generations = rounds * generations_per_sample;
-  for (std::size_t route_index = 0; route_index < 3; ++route_index) {
+  for (std::size_t route_index = 0; route_index < journal_figures::variants; ++route_index) {
     const variant& plain = variants[2 * route_index];
     const variant& journaled = variants[2 * route_index + 1];
     figures.plain_us[route_index] = median(plain.us_per_job);

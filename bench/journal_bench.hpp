@@ -13,10 +13,13 @@ namespace bench {
 struct journal_figures {
   int generations = 0;                   // measured per variant
   // Time per job without a journal and with it: [0] daemon route, [1] direct links, both
-  // with jobs that take no time; [2] direct links with jobs of 1 ms.
-  std::array<double, 3> plain_us{};
-  std::array<double, 3> journaled_us{};
-  std::array<spread, 3> journaled_over_plain;
+  // with jobs that take no time; [2] direct links with jobs of 1 ms; [3] direct links with
+  // jobs that take no time and the journal's records alone, without the generation's
+  // record and its sync, so that what the disk sync costs shows apart from the rest.
+  static constexpr std::size_t variants = 4;
+  std::array<double, variants> plain_us{};
+  std::array<double, variants> journaled_us{};
+  std::array<spread, variants> journaled_over_plain;
   int replay_generations = 0;
   int replay_candidates = 0;
   double journal_mib = 0;      // size of the replayed journal
