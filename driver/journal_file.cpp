@@ -46,7 +46,9 @@ int fdatasync_retrying(int fd) {
 
 }  // namespace
 
-// Lives until the process ends: the thread may still wait on it while the process exits.
+// Shared by the file and its thread until the file's end, then the thread's alone: the
+// thread closes the file and frees this once it has seen `closing`, since the file may
+// end while a sync is still running.
 struct sync_worker {
   explicit sync_worker(int file) : fd(file) {}
   const int fd;
@@ -57,16 +59,20 @@ struct sync_worker {
   bool asked = false;
   bool closing = false;
 
-  void run() {
-    std::unique_lock lock(m);
-    while (!closing) {
-      wake.wait_for(lock, sync_interval, [this] { return asked || closing; });
-      asked = false;
-      if (closing || !unsynced.exchange(false)) continue;
-      lock.unlock();
-      if (const int error = fdatasync_retrying(fd); error != 0) failure = error;
-      lock.lock();
+  static void run(sync_worker* self) {
+    {
+      std::unique_lock lock(self->m);
+      while (!self->closing) {
+        self->wake.wait_for(lock, sync_interval, [self] { return self->asked || self->closing; });
+        self->asked = false;
+        if (self->closing || !self->unsynced.exchange(false)) continue;
+        lock.unlock();
+        if (const int error = fdatasync_retrying(self->fd); error != 0) self->failure = error;
+        lock.lock();
+      }
     }
+    ::close(self->fd);
+    delete self;
   }
 };
 
@@ -74,11 +80,11 @@ namespace {
 
 // The thread takes no signal: they keep reaching the master's own thread.
 sync_worker* start_sync_worker(int fd) {
-  auto* worker = new sync_worker(fd);  // never freed, see sync_worker
+  auto* worker = new sync_worker(fd);  // freed by its thread, see sync_worker
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  std::thread([worker] { worker->run(); }).detach();
+  std::thread(sync_worker::run, worker).detach();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return worker;
 }
@@ -105,9 +111,8 @@ journal_file::journal_file(journal_file&& other) noexcept
   other.window_ = nullptr;
 }
 
-// The file is cut back to its records and stays open for a thread that may be in the
-// middle of a sync; the process's end closes it. Nothing here may stop the process: this
-// may run while it exits.
+// The file is cut back to its records and left to its thread, which may be in the middle
+// of a sync, to close. Nothing here may stop the process: this may run while it exits.
 journal_file::~journal_file() {
   if (syncing_ == nullptr) return;
   if (file_size_ != records_end_ && ::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;

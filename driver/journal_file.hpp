@@ -20,7 +20,7 @@
 
 namespace driver::journal {
 
-struct sync_worker;  // the thread's state, shared with it and never freed
+struct sync_worker;  // the thread's state, shared with it until the file's end
 
 // The file grows by this much at a time; a multiple of any page size.
 inline constexpr std::size_t reserve_bytes = std::size_t{1} << 20;
