@@ -71,6 +71,9 @@ struct sync_worker {
         lock.lock();
       }
     }
+    // A master that exits before its last generation (interrupted, or stopped by a fault)
+    // has its last records on the disk too, unless the process ends first.
+    if (self->unsynced.exchange(false)) fdatasync_retrying(self->fd);
     ::close(self->fd);
     delete self;
   }
