@@ -46,19 +46,12 @@ endif()
 
 # Written at install time, so that the prefix is the one installed into (--prefix). A
 # sanitizer build's library needs the sanitizers' run-time linked first by its callers.
-set(EVALFARM_PC_SANITIZE "")
+set(PC_SANITIZE "")
 if(FARM_SANITIZE)
-  set(EVALFARM_PC_SANITIZE "-fsanitize=address,undefined ")
+  set(PC_SANITIZE "-fsanitize=address,undefined ")
 endif()
-install(CODE "
-  set(PC_SANITIZE \"${EVALFARM_PC_SANITIZE}\")
-  set(CMAKE_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-  set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
-  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/evalfarm.pc.in\"
-                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/evalfarm.pc\" @ONLY)
-" COMPONENT evalfarm)
+include(${PROJECT_SOURCE_DIR}/cmake/pkg_config_install.cmake)
+install_pkg_config_file(evalfarm evalfarm PC_SANITIZE)
 
 # The Python package finds the library by its place relative to the package's own.
 install(FILES ${evalfarm_python_sources}
