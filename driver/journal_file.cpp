@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -35,6 +36,21 @@ std::string failure_line(const char* what, const std::string& path, int error) {
 
 [[noreturn]] void stop_before_start(const std::string& path, const char* what) {
   textio::stop_on_fault(textio::stderr_unit, failure_line(what, path, errno), refusal_status);
+}
+
+// The lock lasts as long as the file is open, that is until the master ends.
+int locked_and_cut(const std::string& path, int fd, std::size_t keep_bytes) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      textio::stop_on_fault(textio::stderr_unit,
+                            "master: journal " + path + " is in use by another master that is still running\n",
+                            refusal_status);
+    }
+    stop_before_start(path, "lock");
+  }
+  if (::ftruncate(fd, static_cast<off_t>(keep_bytes)) != 0 || ::fdatasync(fd) != 0) stop_before_start(path, "cut back");
+  return fd;
 }
 
 int fdatasync_retrying(int fd) {
@@ -71,9 +87,6 @@ struct sync_worker {
         lock.lock();
       }
     }
-    // A master that exits before its last generation (interrupted, or stopped by a fault)
-    // has its last records on the disk too, unless the process ends first.
-    if (self->unsynced.exchange(false)) fdatasync_retrying(self->fd);
     ::close(self->fd);
     delete self;
   }
@@ -114,31 +127,33 @@ journal_file::journal_file(journal_file&& other) noexcept
   other.window_ = nullptr;
 }
 
-// The file is cut back to its records and left to its thread, which may be in the middle
-// of a sync, to close. Nothing here may stop the process: this may run while it exits.
+// The file is cut back to its records, put on the disk when records came in since the
+// last sync (a master that stops before its last generation, interrupted or by a fault,
+// ends here, in its exit), and left to its thread, which may be in the middle of a sync,
+// to close. Nothing here may stop the process: this may run while it exits.
 journal_file::~journal_file() {
   if (syncing_ == nullptr) return;
   if (file_size_ != records_end_ && ::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
   if (window_ != nullptr) ::munmap(window_, reserve_bytes);
+  if (syncing_->unsynced.exchange(false)) fdatasync_retrying(fd_);
   std::lock_guard lock(syncing_->m);
   syncing_->closing = true;
   syncing_->wake.notify_one();
 }
 
-// Read and write: a shared mapping that writes needs both.
+// Read and write: a shared mapping that writes needs both. The file is cut only once it
+// is locked, so that a master started on the journal of one still running refuses instead
+// of cutting the file under the other's mapping, which would kill it.
 journal_file journal_file::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, file_mode);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, file_mode);
   if (fd < 0) stop_before_start(path, "create");
-  return {path, fd, 0};
+  return {path, locked_and_cut(path, fd, 0), 0};
 }
 
 journal_file journal_file::append_after(const std::string& path, std::size_t keep_bytes) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) stop_before_start(path, "open");
-  if (::ftruncate(fd, static_cast<off_t>(keep_bytes)) != 0 || ::fdatasync(fd) != 0) {
-    stop_before_start(path, "cut back");
-  }
-  return {path, fd, keep_bytes};
+  return {path, locked_and_cut(path, fd, keep_bytes), keep_bytes};
 }
 
 void journal_file::fail(const char* what, int error) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/journal_file.hpp"
+#include "support/child_run.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace {
@@ -61,22 +62,72 @@ TEST(JournalFile, WhatASyncAndTheFilesEndLeaveIsExactlyTheRecords) {
   EXPECT_TRUE(bytes_of(path) == joined(records));
 }
 
+// What a resumed run keeps: `earlier` (past a reserve step, not on a page's start), then
+// what it appends; a torn tail longer than what follows is gone whether or not the file's
+// end comes (a process that dies runs no destructor).
 TEST(JournalFile, AppendingAfterKeptBytesCutsWhatFollowsThem) {
+  const std::string earlier(reserve_bytes + 4099, 'e');
+  const std::vector<std::vector<std::byte>> few{std::vector<std::byte>(100, std::byte{0x5a})};
+  for (const bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "the process dies" : "the file ends");
+    farm_test::scratch_dir dir;
+    const std::string path = dir.file("run.journal");
+    dir.write("run.journal", earlier + std::string(5000, 't'));
+    const auto records = dies ? few : uneven_records();
+    const farm_test::child_end end = farm_test::run_in_child(dir, [&] {
+      journal_file file = journal_file::append_after(path, earlier.size());
+      for (const auto& r : records) file.append(r);
+      if (dies) _exit(0);
+    });
+    ASSERT_EQ(end.exit_status, 0) << end.err;
+    const std::vector<std::byte> appended = joined(records);
+    std::vector<std::byte> expected(reinterpret_cast<const std::byte*>(earlier.data()),
+                                    reinterpret_cast<const std::byte*>(earlier.data()) + earlier.size());
+    expected.insert(expected.end(), appended.begin(), appended.end());
+    std::vector<std::byte> left = bytes_of(path);
+    if (dies) {  // then zeros to the end of the reserve step
+      EXPECT_EQ(left.size() % reserve_bytes, 0u);
+      expected.resize(left.size(), std::byte{0});
+    }
+    EXPECT_TRUE(left == expected) << left.size() << " bytes, " << expected.size() << " expected";
+  }
+}
+
+// A second master started on the journal of one still running is refused before it cuts
+// the file; the first one's records stay whole and it goes on writing.
+TEST(JournalFile, AJournalInUseIsRefusedAndLeftAlone) {
   farm_test::scratch_dir dir;
   const std::string path = dir.file("run.journal");
-  const std::string earlier(reserve_bytes + 4099, 'e');  // past a step, not on a page's start
-  dir.write("run.journal", earlier + "torn");
   const auto records = uneven_records();
-  {
-    journal_file file = journal_file::append_after(path, earlier.size());
-    for (const auto& r : records) file.append(r);
+  int ready[2], go_on[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go_on), 0);
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    journal_file file = journal_file::create(path);
+    const std::size_t half = records.size() / 2;
+    for (std::size_t i = 0; i < half; ++i) file.append(records[i]);
+    char c = 0;
+    if (write(ready[1], "r", 1) != 1 || read(go_on[0], &c, 1) != 1) _exit(3);
+    for (std::size_t i = half; i < records.size(); ++i) file.append(records[i]);
+    file.sync();
+    _exit(0);
   }
-  std::vector<std::byte> expected = bytes_of(path);
-  expected.resize(earlier.size());
-  const std::vector<std::byte> appended = joined(records);
-  expected.insert(expected.end(), appended.begin(), appended.end());
-  EXPECT_TRUE(bytes_of(path) == expected);
-  EXPECT_EQ(std::filesystem::file_size(path), earlier.size() + appended.size());
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const farm_test::child_end second = farm_test::run_in_child(dir, [&] { journal_file::append_after(path, 19); });
+  const farm_test::child_end third = farm_test::run_in_child(dir, [&] { journal_file::create(path); });
+  ASSERT_EQ(write(go_on[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  for (const farm_test::child_end& refused : {second, third}) {
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.err, "master: journal " + path + " is in use by another master that is still running\n");
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the first writer was killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(bytes_of(path) == joined(records));
 }
 
 // A master killed with SIGKILL runs no destructor: its records are in the file all the

@@ -145,6 +145,19 @@ TEST(JournalReplay, CutAtEveryByteKeepsTheWholeRecordsBeforeTheCut) {
   }
 }
 
+// A machine that loses power may leave a later page of the file written and an earlier
+// one not: zeros, then bytes. That is damage, not a reserve, and is reported as torn.
+TEST(JournalReplay, ZerosFollowedByBytesAreATornTail) {
+  built_journal j = sample_journal();
+  const std::size_t whole = j.bytes.size();
+  j.bytes.resize(whole + 64, std::byte{0});
+  j.bytes.push_back(std::byte{0x2d});
+  const replay_outcome out = read_journal(j.bytes);
+  ASSERT_TRUE(out.taken);
+  EXPECT_EQ(out.taken->whole_bytes, whole);
+  EXPECT_EQ(out.taken->dropped_bytes, 65u);
+}
+
 TEST(JournalReplay, ARecordDamagedInTheMiddleEndsWhatIsTaken) {
   built_journal j = sample_journal();
   j.bytes[j.record_ends[3] + 6] ^= std::byte{1};  // inside the third result
