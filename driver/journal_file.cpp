@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ namespace {
 constexpr int stop_status = 1;
 constexpr mode_t file_mode = 0666;  // before the process's file-creation mask, as for the units
 constexpr std::chrono::seconds sync_interval{1};
+constexpr int lowest_priority = 19;  // the nice value of the file's thread
 
 constexpr int refusal_status = 2;  // before anything of the run has happened
 
@@ -76,6 +78,12 @@ struct sync_worker {
   bool closing = false;
 
   static void run(sync_worker* self) {
+    // The thread waits on the disk nearly all the time and needs little of a core: at the
+    // lowest priority, what it needs comes after the evaluations and the queue, whose cores
+    // it would otherwise share (a queue of instant jobs ran 3 to 8 % slower at the default
+    // priority). A thread of the lowest priority still gets its turn, so the syncs keep
+    // their cadence.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), lowest_priority);
     {
       std::unique_lock lock(self->m);
       while (!self->closing) {
