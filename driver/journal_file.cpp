@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "driver/mapped_copy.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
@@ -205,7 +206,12 @@ void journal_file::append(std::span<const std::byte> bytes) {
     if (file_size_ < window_start_ + reserve_bytes) reserve_to_window_end();
     const std::size_t room = window_start_ + reserve_bytes - records_end_;
     const std::size_t copied = std::min(room, bytes.size());
-    std::memcpy(window_ + (records_end_ - window_start_), bytes.data(), copied);
+    if (!copy_into_mapping(window_ + (records_end_ - window_start_), bytes.data(), copied)) {
+      textio::stop_on_fault(textio::stderr_unit,
+                            "master: cannot write the journal " + path_ +
+                                ": another program cut it short while this master wrote it\n",
+                            stop_status);
+    }
     records_end_ += copied;
     bytes = bytes.subspan(copied);
   }

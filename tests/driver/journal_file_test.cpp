@@ -130,6 +130,23 @@ TEST(JournalFile, AJournalInUseIsRefusedAndLeftAlone) {
   EXPECT_TRUE(bytes_of(path) == joined(records));
 }
 
+// Another program cutting the journal under the mapping: the next record's copy meets no
+// file behind it, and the master stops with a line saying so, through the one way every
+// fault ends (status 1), instead of dying of SIGBUS without a word.
+TEST(JournalFile, AJournalCutShortByAnotherProgramStopsTheMasterWithALine) {
+  farm_test::scratch_dir dir;
+  const std::string path = dir.file("run.journal");
+  const auto records = uneven_records();
+  const farm_test::child_end end = farm_test::run_in_child(dir, [&] {
+    journal_file file = journal_file::create(path);
+    file.append(records[0]);
+    if (::truncate(path.c_str(), 0) != 0) _exit(3);
+    file.append(records[1]);
+  });
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(end.err, "master: cannot write the journal " + path + ": another program cut it short while this master wrote it\n");
+}
+
 // A master killed with SIGKILL runs no destructor: its records are in the file all the
 // same, followed by zeros up to the end of the step it had reserved.
 TEST(JournalFile, AProcessThatDiesLeavesItsRecordsThenZeros) {
