@@ -209,7 +209,7 @@ void journal_file::append(std::span<const std::byte> bytes) {
     if (!copy_into_mapping(window_ + (records_end_ - window_start_), bytes.data(), copied)) {
       textio::stop_on_fault(textio::stderr_unit,
                             "master: cannot write the journal " + path_ +
-                                ": another program cut it short while this master wrote it\n",
+                                ": the file no longer backs the next record (another program cut it short, or its file system is full)\n",
                             stop_status);
     }
     records_end_ += copied;

@@ -144,7 +144,7 @@ TEST(JournalFile, AJournalCutShortByAnotherProgramStopsTheMasterWithALine) {
     file.append(records[1]);
   });
   EXPECT_EQ(end.exit_status, 1);
-  EXPECT_EQ(end.err, "master: cannot write the journal " + path + ": another program cut it short while this master wrote it\n");
+  EXPECT_EQ(end.err, "master: cannot write the journal " + path + ": the file no longer backs the next record (another program cut it short, or its file system is full)\n");
 }
 
 // A master killed with SIGKILL runs no destructor: its records are in the file all the
