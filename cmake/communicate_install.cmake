@@ -12,9 +12,7 @@
 # The package defines communicate::communicate (C++ and C), communicate::fortran (when
 # the library was built with a Fortran compiler) and communicate::textio, and finds PVM
 # again on the machine that uses it (communicate::pvm3).
-include(CMakePackageConfigHelpers)
-
-set(COMMUNICATE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/communicate)
+include(${PROJECT_SOURCE_DIR}/cmake/cmake_package_install.cmake)
 
 file(GLOB communicate_headers ${PROJECT_SOURCE_DIR}/communicate/*.hpp)
 file(GLOB communicate_hostutil_headers ${PROJECT_SOURCE_DIR}/communicate/hostutil/*.hpp)
@@ -44,16 +42,6 @@ endif()
 
 install(TARGETS ${communicate_exported} EXPORT communicateTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT communicate)
-install(EXPORT communicateTargets NAMESPACE communicate:: DESTINATION ${COMMUNICATE_PACKAGE_DIR}
-        COMPONENT communicate)
-
 # Where PVM was found here: the first place the package looks on the machine that uses it.
 get_filename_component(COMMUNICATE_PVM_LIBRARY_DIR ${PVM_LIBRARY} DIRECTORY)
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/communicateConfig.cmake.in
-                              ${CMAKE_CURRENT_BINARY_DIR}/communicateConfig.cmake
-                              INSTALL_DESTINATION ${COMMUNICATE_PACKAGE_DIR})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/communicateConfigVersion.cmake
-                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/communicateConfig.cmake
-              ${CMAKE_CURRENT_BINARY_DIR}/communicateConfigVersion.cmake
-        DESTINATION ${COMMUNICATE_PACKAGE_DIR} COMPONENT communicate)
+install_cmake_package(communicate communicate)

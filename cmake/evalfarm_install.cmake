@@ -8,9 +8,8 @@
 #   <prefix>/lib/python3/dist-packages/evalfarm/     import evalfarm (with that folder on PYTHONPATH)
 #
 # The package defines evalfarm::evalfarm (C, C++) and evalfarm::fortran.
-include(CMakePackageConfigHelpers)
+include(${PROJECT_SOURCE_DIR}/cmake/cmake_package_install.cmake)
 
-set(EVALFARM_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/evalfarm)
 set(EVALFARM_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
     "Where the Python package evalfarm is installed, relative to the prefix")
 
@@ -27,17 +26,7 @@ endif()
 install(TARGETS ${evalfarm_exported} EXPORT evalfarmTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT evalfarm NAMELINK_COMPONENT evalfarm
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT evalfarm)
-install(EXPORT evalfarmTargets NAMESPACE evalfarm:: DESTINATION ${EVALFARM_PACKAGE_DIR}
-        COMPONENT evalfarm)
-
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/evalfarmConfig.cmake.in
-                              ${CMAKE_CURRENT_BINARY_DIR}/evalfarmConfig.cmake
-                              INSTALL_DESTINATION ${EVALFARM_PACKAGE_DIR})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/evalfarmConfigVersion.cmake
-                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/evalfarmConfig.cmake
-              ${CMAKE_CURRENT_BINARY_DIR}/evalfarmConfigVersion.cmake
-        DESTINATION ${EVALFARM_PACKAGE_DIR} COMPONENT evalfarm)
+install_cmake_package(evalfarm evalfarm)
 
 # A library built with the sanitizers needs their run-time first in whatever links it.
 if(FARM_SANITIZE)
