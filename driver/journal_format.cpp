@@ -88,8 +88,10 @@ std::span<const std::byte> bytes_of(std::string_view text) {
 }  // namespace
 
 std::string_view file_mark(layout l) {
-  static_assert(std::string_view("EVALFARM-JOURNAL-1\n").size() == file_mark_size);
-  return l == layout::xxh3 ? "EVALFARM-JOURNAL-2\n" : "EVALFARM-JOURNAL-1\n";
+  constexpr std::string_view first_mark = "EVALFARM-JOURNAL-1\n";
+  constexpr std::string_view second_mark = "EVALFARM-JOURNAL-2\n";
+  static_assert(first_mark.size() == file_mark_size && second_mark.size() == file_mark_size);
+  return l == layout::xxh3 ? second_mark : first_mark;
 }
 
 std::vector<std::byte> encode(layout l, const header& h) {
