@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/farm_pool.hpp"
-#include "communicate/queue_settings.hpp"
+#include "communicate/queue/queue_settings.hpp"
 #include "communicate/state.hpp"
 #include "communicate/work_queue.hpp"
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "bench/farm_pool.hpp"
-#include "communicate/run_events.hpp"
+#include "communicate/queue/run_events.hpp"
 #include "communicate/state.hpp"
 #include "communicate/work_queue.hpp"
-#include "driver/generation_plan.hpp"
-#include "driver/journal_file.hpp"
-#include "driver/journal_recorder.hpp"
-#include "driver/journal_replay.hpp"
+#include "farm/generation_plan.hpp"
+#include "farm/journal_file.hpp"
+#include "farm/journal_recorder.hpp"
+#include "farm/journal_replay.hpp"
 
 namespace bench {
 
@@ -39,12 +39,12 @@ struct variant {
   std::vector<double> us_per_job{};
 };
 
-driver::generation_plan planned(int generation) {
-  return driver::evaluate_missing(generation, population, reals_per_job, communicate::r8_frm_p, nullptr,
-                                  driver::journal::new_journal_layout);
+farm::generation_plan planned(int generation) {
+  return farm::evaluate_missing(generation, population, reals_per_job, communicate::r8_frm_p, nullptr,
+                                  farm::journal::new_journal_layout);
 }
 
-double run_generation(variant& v, driver::journal_recorder& recorder, int generation) {
+double run_generation(variant& v, farm::journal_recorder& recorder, int generation) {
   const pool& p = *v.workers_of;
   static const std::vector<double> long_jobs(population, long_job_ms);
   fill_jobs(communicate::r8_frm_p, v.long_jobs ? std::span<const double>(long_jobs) : std::span<const double>());
@@ -53,7 +53,7 @@ double run_generation(variant& v, driver::journal_recorder& recorder, int genera
   if (v.journaled) communicate::add_run_observer(recorder);
   const clock::time_point start = clock::now();
   if (v.journaled) {
-    const driver::generation_plan plan = planned(generation);
+    const farm::generation_plan plan = planned(generation);
     recorder.begin(plan);
     communicate::x_cque_c(work_tag, p.program, population);
     if (v.generation_synced) recorder.generation_complete(plan);
@@ -74,24 +74,24 @@ double run_generation(variant& v, driver::journal_recorder& recorder, int genera
 std::vector<std::byte> written_journal() {
   const char* name = "bench_replay.journal";
   {
-    driver::journal_recorder recorder(driver::journal::journal_file::create(name), driver::journal::new_journal_layout,
+    farm::journal_recorder recorder(farm::journal::journal_file::create(name), farm::journal::new_journal_layout,
                                       replay_generations);
     recorder.write_start({replay_generations, population, "bench", {}, {}});
   }
-  driver::journal::journal_file file = driver::journal::journal_file::append_after(name, [&] {
+  farm::journal::journal_file file = farm::journal::journal_file::append_after(name, [&] {
     std::ifstream in(name, std::ios::binary | std::ios::ate);
     return static_cast<std::size_t>(in.tellg());
   }());
   for (int g = 1; g <= replay_generations; ++g) {
-    const driver::generation_plan plan = planned(g);
+    const farm::generation_plan plan = planned(g);
     std::vector<std::byte> records;
     for (int k = 1; k <= population; ++k) {
-      const auto r = driver::journal::encode(driver::journal::new_journal_layout, driver::journal::result_record{
+      const auto r = farm::journal::encode(farm::journal::new_journal_layout, farm::journal::result_record{
           g, k, plan.input_digests[static_cast<std::size_t>(k - 1)], {1.0 * k, 2.0 * g}});
       records.insert(records.end(), r.begin(), r.end());
     }
     const auto done =
-        driver::journal::encode(driver::journal::new_journal_layout, driver::journal::generation_record{g, population});
+        farm::journal::encode(farm::journal::new_journal_layout, farm::journal::generation_record{g, population});
     records.insert(records.end(), done.begin(), done.end());
     file.append(records);
   }
@@ -106,7 +106,7 @@ std::vector<std::byte> written_journal() {
 // What a resumed run does with a whole journal before its reports.
 double replay_ms(const std::vector<std::byte>& bytes) {
   const clock::time_point start = clock::now();
-  const driver::journal::replay_outcome read = driver::journal::read_journal(bytes);
+  const farm::journal::replay_outcome read = farm::journal::read_journal(bytes);
   if (!read.taken) {
     std::fprintf(stderr, "farm_bench: the replay journal was not read back\n");
     std::exit(1);
@@ -114,13 +114,13 @@ double replay_ms(const std::vector<std::byte>& bytes) {
   communicate::real_buffer plistout{};
   for (int g = 1; g <= replay_generations; ++g) {
     const auto* journaled = &read.taken->generations[static_cast<std::size_t>(g - 1)];
-    const driver::generation_plan plan =
-        driver::evaluate_missing(g, population, reals_per_job, communicate::r8_frm_p, journaled, read.taken->layout);
-    if (!plan.from_journal() || driver::first_other_input(plan, reals_per_job, communicate::r8_frm_p) != 0) {
+    const farm::generation_plan plan =
+        farm::evaluate_missing(g, population, reals_per_job, communicate::r8_frm_p, journaled, read.taken->layout);
+    if (!plan.from_journal() || farm::first_other_input(plan, reals_per_job, communicate::r8_frm_p) != 0) {
       std::fprintf(stderr, "farm_bench: the replay journal does not cover generation %d\n", g);
       std::exit(1);
     }
-    driver::put_back_results(plan, 0, communicate::r8_frm_c, plistout);
+    farm::put_back_results(plan, 0, communicate::r8_frm_c, plistout);
   }
   return seconds_since(start) * 1e3;
 }
@@ -131,8 +131,8 @@ journal_figures measure_journal(int generations) {
   communicate::snd_c = reals_per_job;
   fill_jobs(communicate::r8_frm_p, {});
   // As in a run far from its last generation: every generation's sync is left to the file's thread.
-  driver::journal_recorder recorder(driver::journal::journal_file::create("bench.journal"),
-                                    driver::journal::new_journal_layout, std::numeric_limits<std::int32_t>::max());
+  farm::journal_recorder recorder(farm::journal::journal_file::create("bench.journal"),
+                                    farm::journal::new_journal_layout, std::numeric_limits<std::int32_t>::max());
   recorder.write_start({generations, population, "bench", {}, {}});
 
   std::vector<variant> variants = {{&daemon_pool, false, false}, {&daemon_pool, true, false},

@@ -9,11 +9,11 @@
 
 #include "bench/alloc_count.hpp"
 #include "bench/farm_pool.hpp"
-#include "communicate/run_events.hpp"
+#include "communicate/queue/run_events.hpp"
 #include "communicate/state.hpp"
 #include "communicate/work_queue.hpp"
-#include "driver/jobs_record.hpp"
-#include "driver/trace_record.hpp"
+#include "farm/jobs_record.hpp"
+#include "farm/trace_record.hpp"
 
 namespace bench {
 
@@ -37,7 +37,7 @@ std::FILE* open_for_writing(const char* name) {
   return file;
 }
 
-double run_generation(variant& v, driver::jobs_record& jobs, driver::trace_record& trace, bool counted) {
+double run_generation(variant& v, farm::jobs_record& jobs, farm::trace_record& trace, bool counted) {
   const pool& p = *v.workers_of;
   communicate::r8_frm_c.fill(0.0);
   use_route(p.how);
@@ -68,8 +68,8 @@ double run_generation(variant& v, driver::jobs_record& jobs, driver::trace_recor
 records_figures measure_records(int generations) {
   communicate::snd_c = reals_per_job;
   fill_jobs(communicate::r8_frm_p, {});
-  driver::jobs_record jobs(open_for_writing("bench_jobs.jsonl"));
-  driver::trace_record trace(open_for_writing("bench_trace.json"));
+  farm::jobs_record jobs(open_for_writing("bench_jobs.jsonl"));
+  farm::trace_record trace(open_for_writing("bench_trace.json"));
 
   std::vector<variant> variants = {{&daemon_pool, false}, {&daemon_pool, true}, {&direct_pool, false}, {&direct_pool, true}};
   for (variant& v : variants) run_generation(v, jobs, trace, false);

@@ -1,6 +1,6 @@
 # Installs the messaging library for worker programs built outside this tree:
 #
-#   <prefix>/include/communicate/...     the C++ headers, and c_api/ for C
+#   <prefix>/include/communicate/...     the C++ headers (queue/ and hostutil/ beside), and c_api/ for C
 #   <prefix>/include/communicate/fortran the Fortran module file (communicate.mod)
 #   <prefix>/include/textio/...          the text-output headers the library's headers use
 #   <prefix>/lib/libcommunicate.a, libtextio.a, libcommunicate_fortran.a
@@ -16,9 +16,11 @@ include(${PROJECT_SOURCE_DIR}/cmake/cmake_package_install.cmake)
 
 file(GLOB communicate_headers ${PROJECT_SOURCE_DIR}/communicate/*.hpp)
 file(GLOB communicate_hostutil_headers ${PROJECT_SOURCE_DIR}/communicate/hostutil/*.hpp)
+file(GLOB communicate_queue_headers ${PROJECT_SOURCE_DIR}/communicate/queue/*.hpp)
 file(GLOB textio_headers ${PROJECT_SOURCE_DIR}/textio/*.hpp)
 install(FILES ${communicate_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/communicate COMPONENT communicate)
 install(FILES ${communicate_hostutil_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/communicate/hostutil COMPONENT communicate)
+install(FILES ${communicate_queue_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/communicate/queue COMPONENT communicate)
 install(FILES ${PROJECT_SOURCE_DIR}/communicate/c_api/communicate.h
               ${PROJECT_SOURCE_DIR}/communicate/c_api/comm_limits.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/communicate/c_api COMPONENT communicate)

@@ -8,7 +8,7 @@
 
 #include "communicate/fatal_line.hpp"
 #include "communicate/pvm_failure.hpp"
-#include "communicate/task_exits.hpp"
+#include "communicate/queue/task_exits.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate::wire {

@@ -16,8 +16,8 @@
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
-#include "communicate/run_events.hpp"
-#include "communicate/task_exits.hpp"
+#include "communicate/queue/run_events.hpp"
+#include "communicate/queue/task_exits.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 

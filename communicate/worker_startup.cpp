@@ -16,7 +16,7 @@
 #include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
 #include "communicate/state.hpp"
-#include "communicate/task_exits.hpp"
+#include "communicate/queue/task_exits.hpp"
 #include "textio/textio.hpp"
 
 namespace communicate {

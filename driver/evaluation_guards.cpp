@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "communicate/result_count.hpp"
+#include "communicate/queue/result_count.hpp"
 #include "driver/limits.hpp"
 #include "driver/report.hpp"
 #include "textio/fault_stop.hpp"

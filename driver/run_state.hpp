@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "communicate/state.hpp"
-#include "driver/run_settings.hpp"
+#include "driver/routine_settings.hpp"
 #include "driver/tables.hpp"
 
 namespace driver {

@@ -8,9 +8,9 @@
 #include "communicate/collectives.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/work_queue.hpp"
-#include "driver/candidate_names.hpp"
+#include "farm/candidate_names.hpp"
 #include "driver/generation.hpp"
-#include "driver/run_journal.hpp"
+#include "farm/run_journal.hpp"
 #include "driver/run_state.hpp"
 
 namespace driver {
@@ -62,19 +62,19 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
   pool_state& p = pool();
   // Without a journal every candidate goes to the pool; with one, only those it lacks.
-  const generation_plan plan = plan_generation(generation_in_progress(), ipopsize, nin, plistin);
+  const farm::generation_plan plan = farm::plan_generation(generation_in_progress(), ipopsize, nin, plistin);
   communicate::snd_c = nin;
-  pack_jobs(plan, nin, plistin, communicate::r8_frm_p);
+  farm::pack_jobs(plan, nin, plistin, communicate::r8_frm_p);
 
   if (!plan.from_journal()) {
     if (p.once == 0) spawn_pool(p);
-    name_candidates_in_queue_lines(plan.generation, plan.to_evaluate);
+    farm::name_candidates_in_queue_lines(plan.generation, plan.to_evaluate);
     communicate::x_cque_c(work_tag, p.settings.program, plan.jobs());
   }
-  generation_evaluated(plan);
+  farm::generation_evaluated(plan);
   if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
 
-  nout = put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
+  nout = farm::put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
   ++p.igen;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "communicate/state.hpp"
-#include "driver/run_settings.hpp"
+#include "driver/routine_settings.hpp"
 
 namespace driver {
 

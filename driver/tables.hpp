@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "driver/limits.hpp"
-#include "driver/run_settings.hpp"
+#include "driver/routine_settings.hpp"
 
 namespace driver::tables {
 

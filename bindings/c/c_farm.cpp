@@ -17,11 +17,9 @@
 #include "communicate/state.hpp"
 #include "driver/generation.hpp"
 #include "driver/limits.hpp"
-#include "driver/report.hpp"
 #include "driver/run_state.hpp"
-#include "driver/subfort.hpp"
-#include "driver/subq.hpp"
-#include "driver/tables.hpp"
+#include "farm/run.hpp"
+#include "farm/run_settings.hpp"
 #include "textio/textio.hpp"
 
 static_assert(EVALFARM_MAX_REALS == communicate::max_reals);
@@ -35,6 +33,16 @@ enum class farm_state { settable, evaluating, closed };
 
 farm_state state = farm_state::settable;
 bool returning = false;  // fatal conditions return a status instead of ending the process
+
+// The run's settings as the caller makes them; the run opens with them at the first
+// generation, whose maxgen is the run's number of generations. A library caller sees no
+// progress line unless it asks for one, whatever its standard error is.
+farm::run_settings settings_of_run() {
+  farm::run_settings s;
+  s.observers.progress = false;
+  return s;
+}
+farm::run_settings pending = settings_of_run();
 
 // The routine's stores: the caller's arrays are copied in and out, since the routine
 // reads and writes all 10000 places of each.
@@ -80,6 +88,7 @@ std::size_t copied_count(std::int32_t room) {
 void close_after_stop() {
   state = farm_state::closed;
   communicate::info = pvm_exit();
+  driver::state_of_run().pool.stop_sent = true;  // no notice can reach it now: its workers end on their own
 }
 
 template <class Body>
@@ -101,21 +110,22 @@ void evaluate(std::int32_t maxgen, std::int32_t ipopsize, const double* listin, 
 
   listin_store.fill(0.0);
   std::copy_n(listin, copied_count(listin_room), listin_store.begin());
-  state = farm_state::evaluating;
+  if (state == farm_state::settable) {
+    pending.generations = maxgen;
+    pending.population = ipopsize;
+    state = farm_state::evaluating;
+    farm::open_run(pending);
+  }
   const bool last = driver::is_last_generation(driver::state_of_run().report.igen, maxgen);
-  driver::subfort(maxgen, ipopsize, listin_store, plistout_store);
+  farm::evaluate_generation(maxgen, ipopsize, listin_store, plistout_store);
   std::copy_n(plistout_store.begin(), copied_count(plistout_room), plistout);
   if (last) state = farm_state::closed;
 }
 
 // The files are completed on every close: after the last generation the log is still open.
 void close_farm() {
-  if (state != farm_state::closed) {
-    state = farm_state::closed;
-    driver::end_pool();
-  }
-  textio::close_unit(driver::report::report_unit);
-  textio::close_unit(communicate::log_unit);
+  state = farm_state::closed;
+  farm::close_run();
 }
 
 }  // namespace
@@ -132,7 +142,7 @@ int32_t evalfarm_set_pool(const char* program, int32_t program_len, int32_t work
     if (name.size() > static_cast<std::size_t>(communicate::name_width)) {
       refuse(call, "program name longer than its room, length=", static_cast<std::int32_t>(name.size()));
     }
-    driver::set_pool({std::string(name), workers, start_rotation, rotation});
+    pending.pool = {std::string(name), workers, start_rotation, rotation};
   });
 }
 
@@ -141,8 +151,7 @@ int32_t evalfarm_set_tables(const char* density, int32_t density_len, const char
   return guarded([&] {
     constexpr std::string_view call = "evalfarm_set_tables";
     refuse_unless_settable(call);
-    driver::tables::set_table_files({std::string(text(call, density, density_len)),
-                                     std::string(text(call, temperature, temperature_len))});
+    pending.tables = {std::string(text(call, density, density_len)), std::string(text(call, temperature, temperature_len))};
   });
 }
 
@@ -150,8 +159,8 @@ int32_t evalfarm_set_route(int32_t route) {
   return guarded([&] {
     constexpr std::string_view call = "evalfarm_set_route";
     refuse_unless_settable(call);
-    if (route == EVALFARM_ROUTE_DAEMON) return communicate::set_route(communicate::route::daemon);
-    if (route == EVALFARM_ROUTE_DIRECT) return communicate::set_route(communicate::route::direct);
+    if (route == EVALFARM_ROUTE_DAEMON) return void(pending.route = communicate::route::daemon);
+    if (route == EVALFARM_ROUTE_DIRECT) return void(pending.route = communicate::route::direct);
     refuse(call, "no such route, route=", route);
   });
 }

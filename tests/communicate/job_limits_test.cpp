@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "communicate/job_attempts.hpp"
-#include "communicate/job_deadlines.hpp"
-#include "communicate/job_table.hpp"
+#include "communicate/queue/job_attempts.hpp"
+#include "communicate/queue/job_deadlines.hpp"
+#include "communicate/queue/job_table.hpp"
 
 namespace {
 

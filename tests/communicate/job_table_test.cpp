@@ -1,7 +1,7 @@
 // The queue's job table driven in-process by sequences of events: hand-outs, results in
 // any order, ends at any point, duplicates and strays. Each case is a table of steps with
 // the outcome written down from the queue's rules.
-#include "communicate/job_table.hpp"
+#include "communicate/queue/job_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -27,8 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/journal_format.hpp"
-#include "driver/journal_replay.hpp"
+#include "farm/journal_format.hpp"
+#include "farm/journal_replay.hpp"
 #include "support/child_run.hpp"
 #include "support/expected_run.hpp"
 #include "support/expected_text.hpp"
@@ -93,7 +93,7 @@ std::vector<std::byte> journal_bytes(const scratch_dir& dir) {
 }
 
 int results_of_generation(const scratch_dir& dir, int g) {
-  const driver::journal::replay_outcome read = driver::journal::read_journal(journal_bytes(dir));
+  const farm::journal::replay_outcome read = farm::journal::read_journal(journal_bytes(dir));
   if (!read.taken || read.taken->generations.size() < static_cast<std::size_t>(g)) return 0;
   const auto& results = read.taken->generations[static_cast<std::size_t>(g - 1)].results;
   return static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }));
@@ -252,7 +252,7 @@ TEST(ResumedRun, KilledTwiceInARow) {
 
 // ---- a journal of the first layout ----------------------------------------------------
 
-namespace journal = driver::journal;
+namespace journal = farm::journal;
 
 // The vector of the master's candidate (t, d) on the test tables: value p at position p,
 // row r the positions r to r + 9, wrapping past 200; temperature and density interleaved.
@@ -334,8 +334,8 @@ TEST(ResumedRun, AWholeJournalIsReportedWithoutAPool) {
 // Where each whole record of a journal ends.
 std::vector<std::size_t> record_ends(const std::vector<std::byte>& bytes) {
   std::vector<std::size_t> ends;
-  std::size_t at = driver::journal::file_mark_size;
-  while (const auto frame = driver::journal::read_frame(driver::journal::new_journal_layout, std::span(bytes).subspan(at))) {
+  std::size_t at = farm::journal::file_mark_size;
+  while (const auto frame = farm::journal::read_frame(farm::journal::new_journal_layout, std::span(bytes).subspan(at))) {
     at += frame->length;
     ends.push_back(at);
   }
@@ -358,9 +358,9 @@ TEST(TornJournal, CutAtEveryByteOfItsLastRecordsStillResumesToTheSameOutput) {
   const std::size_t last_result_start = ends[ends.size() - 3];
   const std::size_t last_result_end = ends[ends.size() - 2];
   // Results are filed in the order they arrive: the last one may be any candidate.
-  const auto last_frame = driver::journal::read_frame(driver::journal::new_journal_layout, std::span(full).subspan(last_result_start));
+  const auto last_frame = farm::journal::read_frame(farm::journal::new_journal_layout, std::span(full).subspan(last_result_start));
   ASSERT_TRUE(last_frame);
-  const auto last_result = driver::journal::decode_result(last_frame->payload);
+  const auto last_result = farm::journal::decode_result(last_frame->payload);
   ASSERT_TRUE(last_result);
   ASSERT_EQ(last_result->generation, generations);
   const expected_run expected = expected_master_run(generations, popsize, pool_size);

@@ -1,0 +1,74 @@
+#include "farm/jobs_record.hpp"
+
+#include "farm/candidate_names.hpp"
+#include "driver/run_state.hpp"
+
+namespace farm {
+
+using driver::state_of_run;
+using driver::vector_state;
+
+namespace {
+
+// The row a candidate's index selects: an index passes validation as a real from 1.0 up
+// and picks the row of its whole part.
+std::int64_t row_of(const communicate::real_buffer& indices, std::int32_t candidate) {
+  return static_cast<std::int64_t>(indices[static_cast<std::size_t>(candidate - 1)]);
+}
+
+void worker_fields(record_writer& out, std::int32_t worker, std::int32_t tid, std::string_view host) {
+  out.text(",\"worker\":").integer(worker).text(",\"tid\":").integer(tid).text(",\"host\":").quoted(host);
+}
+
+void worker_start(record_writer& out, std::int32_t worker, std::int32_t tid, std::string_view host,
+                  std::int64_t at_us) {
+  out.text("{\"event\":\"worker_start\"");
+  worker_fields(out, worker, tid, host);
+  out.text(",\"at_us\":").integer(at_us).text("}");
+  out.end_line(at_us);
+}
+
+}  // namespace
+
+void jobs_record::pool_started(const communicate::pool_event& e) {
+  for (std::size_t w = 0; w < e.tids.size(); ++w) {
+    worker_start(out_, static_cast<std::int32_t>(w), e.tids[w], e.hosts[w], e.at_us);
+  }
+}
+
+void jobs_record::result_filed(const communicate::result_event& e) {
+  const std::int32_t candidate = candidate_of_job(e.job);
+  const vector_state& v = state_of_run().vectors;
+  out_.text("{\"event\":\"evaluation\",\"generation\":").integer(run_generation(e.generation));
+  out_.text(",\"candidate\":").integer(candidate);
+  out_.text(",\"temperature_index\":").integer(row_of(v.tempindexs, candidate));
+  out_.text(",\"density_index\":").integer(row_of(v.densindexs, candidate));
+  worker_fields(out_, e.worker, e.tid, e.host);
+  out_.text(",\"sent_us\":").integer(e.sent_us).text(",\"received_us\":").integer(e.at_us);
+  out_.text(",\"values\":").reals(e.values).text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
+  out_.end_line(e.at_us);
+}
+
+void jobs_record::worker_ended(const communicate::end_event& e) {
+  out_.text("{\"event\":\"worker_end\",\"generation\":").integer(run_generation(e.generation));
+  worker_fields(out_, e.worker, e.tid, e.host);
+  out_.text(",\"job_handed_back\":");
+  if (e.job_requeued == 0) {
+    out_.text("null,\"job_sent_us\":null");
+  } else {
+    out_.integer(candidate_of_job(e.job_requeued)).text(",\"job_sent_us\":").integer(e.job_sent_us);
+  }
+  out_.text(",\"at_us\":").integer(e.at_us).text("}");
+  // An end is rare and tells of trouble: it goes to the file at once.
+  out_.end_line(e.at_us);
+  out_.flush();
+}
+
+// A new task under an ended worker's index starts as the pool's own did.
+void jobs_record::worker_replaced(const communicate::replace_event& e) {
+  if (e.new_tid != 0) worker_start(out_, e.worker, e.new_tid, e.host, e.at_us);
+}
+
+void jobs_record::generation_done(const communicate::generation_event&) { out_.flush(); }
+
+}  // namespace farm

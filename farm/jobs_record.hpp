@@ -1,0 +1,29 @@
+// The record of a run's evaluations: one JSON object per line, written as things happen
+// (record_writer.hpp says when they reach the file). Fields: README.md.
+#pragma once
+
+#include <cstdio>
+
+#include "communicate/queue/run_events.hpp"
+#include "farm/record_writer.hpp"
+
+namespace farm {
+
+class jobs_record final : public communicate::run_observer {
+ public:
+  // Takes an open file and closes it when finished or destroyed.
+  explicit jobs_record(std::FILE* file) : out_(file) {}
+
+  void pool_started(const communicate::pool_event& e) override;
+  void result_filed(const communicate::result_event& e) override;
+  void worker_ended(const communicate::end_event& e) override;
+  void worker_replaced(const communicate::replace_event& e) override;
+  void generation_done(const communicate::generation_event& e) override;
+
+  void finish() { out_.close(); }
+
+ private:
+  record_writer out_;
+};
+
+}  // namespace farm

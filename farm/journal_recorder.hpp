@@ -1,0 +1,39 @@
+// Writes a run's results into its journal as the queue files them: one record per result,
+// on the generation under way, and the generation's record once all its results are in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "communicate/queue/run_events.hpp"
+#include "farm/generation_plan.hpp"
+#include "farm/journal_file.hpp"
+#include "farm/journal_format.hpp"
+
+namespace farm {
+
+class journal_recorder final : public communicate::run_observer {
+ public:
+  // For a run of `generations` generations, in a journal of layout `l`: the last
+  // generation's end waits for the disk.
+  journal_recorder(journal::journal_file file, journal::layout l, std::int32_t generations)
+      : file_(std::move(file)), layout_(l), generations_(generations) {}
+
+  // The file mark and the header of a new journal, on disk before anything is evaluated.
+  void write_start(const journal::header& run);
+
+  // The generation whose jobs go to the queue next.
+  void begin(const generation_plan& plan) { under_way_ = plan; }
+  void result_filed(const communicate::result_event& e) override;
+  // Its record, and the journal to disk: soon, or now after the run's last generation.
+  void generation_complete(const generation_plan& plan);
+
+ private:
+  journal::journal_file file_;
+  journal::layout layout_;
+  std::int32_t generations_;
+  generation_plan under_way_;
+  std::vector<std::byte> record_;  // the storage of every result's record
+};
+
+}  // namespace farm

@@ -1,0 +1,150 @@
+// One journal per process, made by start_journal and alive until the process ends, so
+// that whatever way it ends every record written so far is with the kernel.
+#include "farm/run_journal.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "communicate/limits.hpp"
+#include "communicate/queue/run_events.hpp"
+#include "farm/journal_file.hpp"
+#include "farm/journal_recorder.hpp"
+#include "farm/journal_replay.hpp"
+#include "textio/fault_stop.hpp"
+#include "textio/textio.hpp"
+
+namespace farm {
+
+namespace {
+
+constexpr int refusal_status = 2;
+
+struct run_journal {
+  std::string path;
+  std::optional<journal_recorder> recorder;
+  std::optional<journal::contents> replayed;
+  journal::layout layout = journal::new_journal_layout;  // of the file, which may be an earlier run's
+};
+
+run_journal& journal_of_run() {
+  static run_journal held;
+  return held;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+  textio::stop_on_fault(textio::stderr_unit, "master: journal " + path + " " + why + "\n", refusal_status);
+}
+
+journal::table_digest digest_of_table(const std::string& path) {
+  const std::optional<journal::table_digest> digest = journal::file_digest(path);
+  if (!digest) {
+    textio::stop_on_fault(textio::stderr_unit,
+                          "master: cannot read the table " + path + " for the journal: " + std::strerror(errno) + "\n",
+                          refusal_status);
+  }
+  return *digest;
+}
+
+journal::header header_of(const run_settings& s) {
+  return {s.generations, s.population, s.pool.program, digest_of_table(s.tables.density),
+          digest_of_table(s.tables.temperature)};
+}
+
+std::vector<std::byte> bytes_of_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> chars{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::byte> bytes(chars.size());
+  std::memcpy(bytes.data(), chars.data(), chars.size());
+  return bytes;
+}
+
+void start_afresh(run_journal& j, const journal::header& run) {
+  j.recorder.emplace(journal::journal_file::create(j.path), journal::new_journal_layout, run.generations);
+  j.layout = journal::new_journal_layout;
+  j.recorder->write_start(run);
+}
+
+std::int32_t complete_generations(const journal::contents& c) {
+  std::int32_t complete = 0;
+  for (const journal::journaled_generation& g : c.generations) complete += g.complete ? 1 : 0;
+  return complete;
+}
+
+// Takes the journal of the earlier run, or starts afresh when its header never became whole.
+void resume(run_journal& j, const journal::header& run) {
+  journal::replay_outcome outcome = journal::read_journal(bytes_of_file(j.path));
+  if (!outcome.taken) {
+    if (!outcome.refusal.empty()) refuse(j.path, "refused: " + outcome.refusal);
+    std::fprintf(stderr, "master: journal %s: its header was cut short; the run starts afresh\n", j.path.c_str());
+    start_afresh(j, run);
+    return;
+  }
+  journal::contents& c = *outcome.taken;
+  if (const std::string differs = journal::header_difference(c.run, run); !differs.empty()) {
+    refuse(j.path, "is from another run: " + differs);
+  }
+  if (c.dropped_bytes > 0) {
+    std::fprintf(stderr, "master: journal %s: a torn last record dropped (its bytes from byte %zu on)\n",
+                 j.path.c_str(), c.whole_bytes);
+  }
+  j.recorder.emplace(journal::journal_file::append_after(j.path, c.whole_bytes), c.layout, run.generations);
+  j.layout = c.layout;
+  textio::write_free(communicate::log_unit,
+                     {"journal resumed, results taken=", static_cast<std::int32_t>(c.results),
+                      "complete generations=", complete_generations(c)});
+  j.replayed = std::move(c);
+}
+
+}  // namespace
+
+void start_journal(const run_settings& settings) {
+  if (settings.journal.file.empty()) return;
+  run_journal& j = journal_of_run();
+  j.path = settings.journal.file;
+  const journal::header run = header_of(settings);
+  const bool exists = std::filesystem::exists(j.path);
+  if (exists && !settings.journal.resume) {
+    refuse(j.path, "exists: give --resume to go on with its run, or remove it to start afresh");
+  }
+  if (exists) {
+    resume(j, run);
+  } else {
+    start_afresh(j, run);
+  }
+  if (!communicate::add_run_observer(*j.recorder)) refuse(j.path, "cannot be kept: too many observers of the run");
+}
+
+generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
+                                const communicate::real_buffer& plistin) {
+  run_journal& j = journal_of_run();
+  if (!j.recorder) return evaluate_all(generation, ipopsize);
+  const journal::journaled_generation* journaled = nullptr;
+  if (j.replayed && generation >= 1 && static_cast<std::size_t>(generation) <= j.replayed->generations.size()) {
+    journaled = &j.replayed->generations[static_cast<std::size_t>(generation - 1)];
+  }
+  generation_plan plan = evaluate_missing(generation, ipopsize, nin, plistin, journaled, j.layout);
+  if (const std::int32_t k = first_other_input(plan, nin, plistin); k != 0) {
+    refuse(j.path, "was written from other candidates: candidate " + std::to_string(k) + " of generation " +
+                       std::to_string(generation) + " had another vector");
+  }
+  j.recorder->begin(plan);
+  return plan;
+}
+
+void generation_evaluated(const generation_plan& plan) {
+  run_journal& j = journal_of_run();
+  if (!j.recorder) return;
+  if (plan.journaled != nullptr && plan.journaled->complete) return;
+  j.recorder->generation_complete(plan);
+}
+
+}  // namespace farm

@@ -1,0 +1,32 @@
+// The run's journal (--journal FILE): what the results depend on, then every result as it
+// is filed and every generation as it completes. With --resume, the journal of an earlier
+// run of the same settings and tables is read back first: its complete generations are
+// reported again without evaluating anything, and of the first incomplete one only the
+// candidates it lacks go to the pool.
+#pragma once
+
+#include <cstdint>
+
+#include "communicate/state.hpp"
+#include "farm/generation_plan.hpp"
+#include "farm/run_settings.hpp"
+
+namespace farm {
+
+// Before the tables load and the pool starts. Without a journal file in the settings,
+// nothing. Refuses, with one line on standard error and status 2 and before anything is
+// spawned: a journal from other settings or tables (naming what differs), a file that is
+// no journal, and an existing journal without --resume. A torn last record is dropped
+// with one line on standard error; a resumed run notes its resumption on the log.
+void start_journal(const run_settings& settings);
+
+// The plan of the generation (1-based): every candidate without a journal; with one,
+// only those the journal lacks. A journaled result computed from another vector than
+// this run's is refused with one line on standard error and status 2.
+generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
+                                const communicate::real_buffer& plistin);
+
+// After the generation's results are all in: its record, and the journal to disk.
+void generation_evaluated(const generation_plan& plan);
+
+}  // namespace farm

@@ -1,0 +1,94 @@
+// The observers are made once per process and live until its end, so that an exit from
+// anywhere (a fatal line, an interruption) can still close them through atexit.
+#include "farm/run_observers.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "communicate/queue/run_events.hpp"
+#include "farm/jobs_record.hpp"
+#include "farm/progress_line.hpp"
+#include "farm/run_summary.hpp"
+#include "farm/trace_record.hpp"
+
+namespace farm {
+
+namespace {
+
+struct observers {
+  std::unique_ptr<progress_line> progress;
+  std::unique_ptr<jobs_record> jobs;
+  std::unique_ptr<trace_record> trace;
+  std::unique_ptr<run_summary> summary;
+  bool summary_wanted = false;
+};
+
+observers& running() {
+  static observers held;
+  return held;
+}
+
+std::FILE* open_or_stop(const std::string& path, const char* what) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    std::fprintf(stderr, "master: cannot open the %s file %s: %s\n", what, path.c_str(), std::strerror(errno));
+    std::exit(2);
+  }
+  return file;
+}
+
+void add(communicate::run_observer& o) {
+  if (!communicate::add_run_observer(o)) {
+    std::fprintf(stderr, "master: too many observers of the run\n");
+    std::exit(2);
+  }
+}
+
+// Closing on any exit: the progress line must not stay on the terminal, and the trace
+// gets its closing bracket.
+void close_at_exit() {
+  observers& o = running();
+  if (o.progress) o.progress->finish();
+  if (o.jobs) o.jobs->finish();
+  if (o.trace) o.trace->finish();
+}
+
+}  // namespace
+
+void start_run_observers(const observer_settings& settings, std::int32_t generations) {
+  observers& o = running();
+  const bool progress = settings.progress.value_or(::isatty(STDERR_FILENO) == 1);
+  o.summary_wanted = settings.summary || settings.progress.value_or(false);
+  if (!settings.jobs_file.empty()) {
+    o.jobs = std::make_unique<jobs_record>(open_or_stop(settings.jobs_file, "jobs"));
+    add(*o.jobs);
+  }
+  if (!settings.trace_file.empty()) {
+    o.trace = std::make_unique<trace_record>(open_or_stop(settings.trace_file, "trace"));
+    add(*o.trace);
+  }
+  if (o.summary_wanted) {
+    o.summary = std::make_unique<run_summary>();
+    add(*o.summary);
+  }
+  if (progress) {
+    o.progress = std::make_unique<progress_line>(STDERR_FILENO, generations);
+    add(*o.progress);
+  }
+  std::atexit(close_at_exit);
+}
+
+void finish_run_observers() {
+  observers& o = running();
+  if (o.progress) o.progress->finish();
+  if (o.summary) o.summary->write(stderr);
+  if (o.jobs) o.jobs->finish();
+  if (o.trace) o.trace->finish();
+}
+
+}  // namespace farm

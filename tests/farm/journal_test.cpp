@@ -1,0 +1,272 @@
+// The journal's bytes and what reading them back gives, and the plan of a generation
+// that part of whose results the journal holds; no virtual machine.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "farm/generation_plan.hpp"
+#include "farm/journal_format.hpp"
+#include "farm/journal_replay.hpp"
+
+namespace {
+
+using namespace farm;
+using namespace farm::journal;
+
+void append(std::vector<std::byte>& to, const std::vector<std::byte>& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
+header run_header() {
+  header h{3, 4, "vx", {}, {}};
+  h.density[0] = 0xd1;
+  h.temperature[31] = 0x7e;
+  return h;
+}
+
+struct built_journal {
+  std::vector<std::byte> bytes;
+  std::vector<std::size_t> record_ends;  // after the mark and after each record
+};
+
+// New journals are of the second layout; those of the first are still read.
+constexpr layout both_layouts[] = {layout::xxh3, layout::sha256_crc32};
+
+// Generation 1 complete (4 results), then two results of generation 2.
+built_journal sample_journal(layout l = new_journal_layout) {
+  built_journal j;
+  for (char c : file_mark(l)) j.bytes.push_back(static_cast<std::byte>(c));
+  j.record_ends.push_back(j.bytes.size());
+  append(j.bytes, encode(l, run_header()));
+  j.record_ends.push_back(j.bytes.size());
+  for (int k = 1; k <= 4; ++k) {
+    append(j.bytes, encode(l, result_record{1, k, std::uint64_t(100 + k), {10.0 * k, 0.5 * k}}));
+    j.record_ends.push_back(j.bytes.size());
+  }
+  append(j.bytes, encode(l, generation_record{1, 4}));
+  j.record_ends.push_back(j.bytes.size());
+  for (int k : {3, 1}) {
+    append(j.bytes, encode(l, result_record{2, k, std::uint64_t(200 + k), {20.0 * k, 1.5}}));
+    j.record_ends.push_back(j.bytes.size());
+  }
+  return j;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+TEST(JournalRecords, EveryRealComesBackBitForBit) {
+  const double quiet_nan_with_payload = std::bit_cast<double>(std::uint64_t{0x7ff8000000012345});
+  const std::vector<double> values{quiet_nan_with_payload, std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(), -0.0, 5e-324, 0.1};
+  const std::vector<std::byte> frame = encode(new_journal_layout, result_record{7, 12, 0xfeedface12345678, values});
+  const auto read = read_frame(new_journal_layout, frame);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->length, frame.size());
+  const auto r = decode_result(read->payload);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->generation, 7);
+  EXPECT_EQ(r->candidate, 12);
+  EXPECT_EQ(r->input_digest, 0xfeedface12345678u);
+  ASSERT_EQ(r->values.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(bits(r->values[i]), bits(values[i])) << i;
+}
+
+TEST(JournalRecords, AnyChangedByteFailsTheCheck) {
+  for (const layout l : both_layouts) {
+    const std::vector<std::byte> frame = encode(l, result_record{1, 2, 3, {4.0, 5.0}});
+    ASSERT_TRUE(read_frame(l, frame));
+    for (std::size_t at = 0; at < frame.size(); ++at) {
+      std::vector<std::byte> changed = frame;
+      changed[at] ^= std::byte{0x10};
+      EXPECT_FALSE(read_frame(l, changed)) << "layout " << static_cast<int>(l) << ", byte " << at;
+    }
+  }
+}
+
+// Expected digests from other tools: python3's hashlib.sha256 (its first 8 bytes, read
+// little-endian) and `xxhsum -H3`, over the 160 bytes of the reals 1.5 i, i = 0 to 19.
+TEST(JournalRecords, InputDigestsAreThoseOfTheirAlgorithms) {
+  std::vector<double> inputs;
+  for (int i = 0; i < 20; ++i) inputs.push_back(1.5 * i);
+  EXPECT_EQ(input_digest(layout::sha256_crc32, inputs), 0xeb815f6560a350b6u);
+  EXPECT_EQ(input_digest(layout::xxh3, inputs), 0xfdb38d49e49486e2u);
+}
+
+TEST(JournalReplay, AWholeJournalGivesEveryResultAndTheCompleteGeneration) {
+  for (const layout l : both_layouts) {
+    SCOPED_TRACE("layout " + std::to_string(static_cast<int>(l)));
+    const built_journal j = sample_journal(l);
+    const replay_outcome out = read_journal(j.bytes);
+    ASSERT_TRUE(out.taken) << out.refusal;
+    const contents& c = *out.taken;
+    EXPECT_EQ(c.layout, l);
+    EXPECT_EQ(header_difference(c.run, run_header()), "");
+    EXPECT_EQ(c.results, 6);
+    EXPECT_EQ(c.whole_bytes, j.bytes.size());
+    EXPECT_EQ(c.dropped_bytes, 0u);
+    ASSERT_EQ(c.generations.size(), 2u);
+    EXPECT_TRUE(c.generations[0].complete);
+    EXPECT_FALSE(c.generations[1].complete);
+    ASSERT_TRUE(c.generations[1].results[2]);
+    EXPECT_EQ(c.generations[1].results[2]->values, (std::vector<double>{60.0, 1.5}));
+    EXPECT_EQ(c.generations[1].results[2]->input_digest, 203u);
+    EXPECT_FALSE(c.generations[1].results[1]);
+  }
+}
+
+// A crash may cut the file anywhere: what is read is exactly the records before the cut.
+// A master that dies also leaves the zeros of its reserve after the cut; they are dropped
+// with the cut record, and alone they are no torn record.
+TEST(JournalReplay, CutAtEveryByteKeepsTheWholeRecordsBeforeTheCut) {
+  const built_journal j = sample_journal();
+  for (const std::size_t zeros : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+    for (std::size_t cut = 0; cut <= j.bytes.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ", then " + std::to_string(zeros) + " zero bytes");
+      std::vector<std::byte> left(j.bytes.begin(), j.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+      left.resize(cut + zeros, std::byte{0});
+      const replay_outcome out = read_journal(left);
+      EXPECT_EQ(out.refusal, "");
+      std::size_t whole = 0, records = 0;
+      for (std::size_t end : j.record_ends) {
+        if (end <= cut) whole = end, ++records;
+      }
+      if (records < 2) {  // the mark or the header cut: nothing was evaluated yet
+        EXPECT_FALSE(out.taken);
+        continue;
+      }
+      ASSERT_TRUE(out.taken);
+      EXPECT_EQ(out.taken->whole_bytes, whole);
+      EXPECT_EQ(out.taken->dropped_bytes, cut == whole ? 0 : cut - whole + zeros);
+      const std::size_t results_before = records - 2 - (records >= 7 ? 1 : 0);
+      EXPECT_EQ(out.taken->results, static_cast<std::int64_t>(results_before));
+    }
+  }
+}
+
+// A machine that loses power may leave a later page of the file written and an earlier
+// one not: zeros, then bytes. That is damage, not a reserve, and is reported as torn.
+TEST(JournalReplay, ZerosFollowedByBytesAreATornTail) {
+  built_journal j = sample_journal();
+  const std::size_t whole = j.bytes.size();
+  j.bytes.resize(whole + 64, std::byte{0});
+  j.bytes.push_back(std::byte{0x2d});
+  const replay_outcome out = read_journal(j.bytes);
+  ASSERT_TRUE(out.taken);
+  EXPECT_EQ(out.taken->whole_bytes, whole);
+  EXPECT_EQ(out.taken->dropped_bytes, 65u);
+}
+
+TEST(JournalReplay, ARecordDamagedInTheMiddleEndsWhatIsTaken) {
+  built_journal j = sample_journal();
+  j.bytes[j.record_ends[3] + 6] ^= std::byte{1};  // inside the third result
+  const replay_outcome out = read_journal(j.bytes);
+  ASSERT_TRUE(out.taken);
+  EXPECT_EQ(out.taken->results, 2);
+  EXPECT_EQ(out.taken->whole_bytes, j.record_ends[3]);
+}
+
+TEST(JournalReplay, BytesOfAnotherKindAreRefused) {
+  const std::string text = "densarray= 1.0 2.0\n";
+  const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+  const replay_outcome out = read_journal(bytes);
+  EXPECT_FALSE(out.taken);
+  EXPECT_NE(out.refusal, "");
+}
+
+TEST(JournalHeader, TheDifferenceNamesWhatDiffers) {
+  struct change_case {
+    void (*change)(header&);
+    const char* names;
+  };
+  const change_case cases[] = {
+      {[](header& h) { h.generations = 5; }, "generations 3, this run 5"},
+      {[](header& h) { h.population = 12; }, "population 4, this run 12"},
+      {[](header& h) { h.program = "evalworker"; }, "program vx, this run evalworker"},
+      {[](header& h) { h.density[5] ^= 1; }, "density table digest"},
+      {[](header& h) { h.temperature[0] ^= 1; }, "temperature table digest"},
+  };
+  for (const change_case& c : cases) {
+    header run = run_header();
+    c.change(run);
+    EXPECT_NE(header_difference(run_header(), run).find(c.names), std::string::npos)
+        << header_difference(run_header(), run);
+  }
+}
+
+// ---- the plan of a generation --------------------------------------------------------
+
+constexpr std::int32_t nin = 3;
+
+communicate::real_buffer vectors_of(std::int32_t candidates) {
+  communicate::real_buffer b{};
+  for (std::int32_t k = 1; k <= candidates; ++k) {
+    for (std::int32_t i = 0; i < nin; ++i) b[static_cast<std::size_t>((k - 1) * nin + i)] = 100.0 * k + i;
+  }
+  return b;
+}
+
+std::uint64_t digest_of(const communicate::real_buffer& b, std::int32_t k) {
+  return input_digest(new_journal_layout, std::span<const double>(b).subspan(static_cast<std::size_t>((k - 1) * nin), nin));
+}
+
+TEST(GenerationPlan, OnlyTheMissingCandidatesGoOutAndTheirResultsComeBackInPlace) {
+  const communicate::real_buffer plistin = vectors_of(6);
+  journaled_generation g;
+  g.results.resize(6);
+  g.results[1] = filed_result{digest_of(plistin, 2), {-2.0, -20.0}};
+  g.results[4] = filed_result{digest_of(plistin, 5), {-5.0, -50.0}};
+  const generation_plan plan = evaluate_missing(2, 6, nin, plistin, &g, new_journal_layout);
+  EXPECT_EQ(plan.to_evaluate, (std::vector<std::int32_t>{1, 3, 4, 6}));
+  EXPECT_FALSE(plan.from_journal());
+  EXPECT_EQ(first_other_input(plan, nin, plistin), 0);
+
+  communicate::real_buffer jobs_in{};
+  pack_jobs(plan, nin, plistin, jobs_in);
+  EXPECT_EQ(jobs_in[0], 100.0);  // job 1: candidate 1
+  EXPECT_EQ(jobs_in[3], 300.0);  // job 2: candidate 3
+  EXPECT_EQ(jobs_in[6], 400.0);
+  EXPECT_EQ(jobs_in[11], 602.0);  // job 4: candidate 6, last real
+
+  communicate::real_buffer jobs_out{};
+  for (std::size_t j = 0; j < 4; ++j) {
+    jobs_out[2 * j] = plan.to_evaluate[j];
+    jobs_out[2 * j + 1] = 10.0 * plan.to_evaluate[j];
+  }
+  communicate::real_buffer plistout{};
+  EXPECT_EQ(put_back_results(plan, 2, jobs_out, plistout), 2);
+  const std::vector<double> in_order(plistout.begin(), plistout.begin() + 12);
+  EXPECT_EQ(in_order, (std::vector<double>{1, 10, -2, -20, 3, 30, 4, 40, -5, -50, 6, 60}));
+}
+
+TEST(GenerationPlan, AGenerationWhollyInTheJournalNeedsNoPool) {
+  const communicate::real_buffer plistin = vectors_of(2);
+  journaled_generation g;
+  g.results = {filed_result{digest_of(plistin, 1), {1.5, 2.5}}, filed_result{digest_of(plistin, 2), {3.5, 4.5}}};
+  const generation_plan plan = evaluate_missing(1, 2, nin, plistin, &g, new_journal_layout);
+  EXPECT_TRUE(plan.from_journal());
+  communicate::real_buffer plistout{};
+  EXPECT_EQ(put_back_results(plan, 0, communicate::real_buffer{}, plistout), 2);
+  EXPECT_EQ(std::vector<double>(plistout.begin(), plistout.begin() + 4), (std::vector<double>{1.5, 2.5, 3.5, 4.5}));
+}
+
+TEST(GenerationPlan, AJournaledResultOfAnotherVectorIsFound) {
+  const communicate::real_buffer plistin = vectors_of(3);
+  journaled_generation g;
+  g.results.resize(3);
+  g.results[2] = filed_result{digest_of(plistin, 2), {0.0, 0.0}};  // candidate 3 under candidate 2's digest
+  const generation_plan plan = evaluate_missing(1, 3, nin, plistin, &g, new_journal_layout);
+  EXPECT_EQ(first_other_input(plan, nin, plistin), 3);
+}
+
+TEST(GenerationPlan, WithoutAJournalEveryCandidateGoesOutAsBefore) {
+  const communicate::real_buffer plistin = vectors_of(4);
+  const generation_plan plan = evaluate_all(1, 4);
+  EXPECT_EQ(plan.to_evaluate, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  communicate::real_buffer jobs_in{};
+  pack_jobs(plan, nin, plistin, jobs_in);
+  EXPECT_EQ(jobs_in, plistin);
+}
+
+}  // namespace
