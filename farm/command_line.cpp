@@ -14,6 +14,7 @@
 
 #include "communicate/limits.hpp"
 #include "driver/limits.hpp"
+#include "farm/population_tables.hpp"
 #include "textio/list_reader.hpp"
 
 #ifndef EVALFARM_VERSION
@@ -78,16 +79,20 @@ constexpr const char* description =
 constexpr const char* population_note =
     "\nThe population is the test driver's: generation g pairs temperature row g with\n"
     "density rows 1 to P. So --generations N needs N rows in the temperature table and\n"
-    "--population P needs P rows in the density table; with fewer, the run stops with\n"
-    "the line naming the index that is out of range, before any worker starts.\n"
+    "--population P needs P rows in the density table; a command line asking for more\n"
+    "than the tables hold is refused (status 2) before anything is written or started.\n"
+    "The test driver's own run (no --generations, --population 12) on tables of fewer\n"
+    "rows stops instead with the line naming the index that is out of range, before any\n"
+    "worker starts (status 1).\n"
     "\n"
     "Settings may also come from a file given with --config, one 'name = value' line per\n"
     "option (TOML or INI), for example 'generations = 3' or 'program = \"vx\"'; an option\n"
     "given on the command line wins over the file.\n"
     "\n"
-    "Exit status: 0 after a normal run, 2 for a refused command line, another non-zero\n"
-    "status when the run stops on an error (the error is one line on standard output or\n"
-    "in fort.1).";
+    "Exit status: 0 after a normal run; 1 when the run stops on an error (its line is on\n"
+    "standard output, in fort.1, or for a file or stream on standard error); 2 when the\n"
+    "run is refused before it starts (the command line, the config file, the tables'\n"
+    "rows, the journal); 128+n when signal n (SIGINT, SIGTERM, SIGHUP) ends it.";
 
 // What each option accepts, for the refusal of an option given without its value.
 using accepted_values = std::map<std::string, std::string, std::less<>>;
@@ -210,6 +215,10 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.allow_extras();  // refused below, first word first
   add_options(app, settings, route_name, accepts);
+  bool checking_only = false;
+  app.add_flag("--check", checking_only,
+               "Check the settings and the tables' rows, then end: status 0, or 2 and the refusal; "
+               "nothing is written or started");
 
   command_line_outcome outcome;
   try {
@@ -233,7 +242,13 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
   if (!route_name.empty()) {
     settings.route = route_name == "daemon" ? communicate::route::daemon : communicate::route::direct;
   }
-  outcome.settings = settings;
+  const table_check check = checking_only ? table_check::everything : table_check::before_run;
+  if (std::string refused = population_table_refusal(settings, check); !refused.empty()) {
+    outcome.error = refused + "\n";
+    outcome.exit_status = usage_status;
+    return outcome;
+  }
+  if (!checking_only) outcome.settings = settings;
   return outcome;
 }
 

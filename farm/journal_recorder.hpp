@@ -20,6 +20,7 @@ class journal_recorder final : public communicate::run_observer {
       : file_(std::move(file)), layout_(l), generations_(generations) {}
 
   // The file mark and the header of a new journal, on disk before anything is evaluated.
+  // A journal that takes no record after them is removed at its end.
   void write_start(const journal::header& run);
 
   // The generation whose jobs go to the queue next.
