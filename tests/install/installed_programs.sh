@@ -5,7 +5,11 @@
 # worker with pkg-config and run the master with it; read the manual page and the
 # wrapper's help.
 #
-#   installed_programs.sh CMAKE BUILD_DIR PREFIX SUPPORT_DIR EXAMPLES_DIR
+#   installed_programs.sh CMAKE BUILD_DIR PREFIX SUPPORT_DIR EXAMPLES_DIR DRIVERS_DIR
+#
+# DRIVERS_DIR holds the master's test driver written against libevalfarm in C
+# (c_driver.c) and Fortran (fortran_driver.f90): built here with pkg-config alone, they
+# must run without LD_LIBRARY_PATH and give the master's report.
 #
 # The report of each run must equal the one computed from the installed tables by
 # SUPPORT_DIR/expected_report.py, from the layout rules and the worker's documented score.
@@ -15,6 +19,7 @@ build="$2"
 prefix="$3"
 support="$4"
 examples="$5"
+drivers="$6"
 
 rm -rf "$prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
@@ -58,6 +63,28 @@ cp "$prefix/share/evalfarm/seq_d.in" "$prefix/share/evalfarm/seq_t.in" "$run/"
   || { cat "$run/stderr" >&2; echo "the master with the pkg-config worker failed" >&2; exit 1; }
 compare "$run"
 echo "C worker built with pkg-config: the expected report"
+
+# Optimisers built without CMake. The prefix is none the loader searches by itself: the
+# .pc files put its lib/ into the programs' RUNPATH, so they run without LD_LIBRARY_PATH.
+# shellcheck disable=SC2046
+cc "$drivers/c_driver.c" -o "$scratch/c_driver" $(pkg-config --cflags --libs evalfarm)
+built=(c_driver)
+if command -v gfortran >/dev/null && pkg-config --exists evalfarm-fortran; then
+  # shellcheck disable=SC2046
+  gfortran "$drivers/fortran_driver.f90" -o "$scratch/fortran_driver" $(pkg-config --cflags --libs evalfarm-fortran)
+  built+=(fortran_driver)
+fi
+for driver in "${built[@]}"; do
+  readelf -d "$scratch/$driver" | grep -E 'RUNPATH|RPATH' | grep -qF "[$prefix/lib]" \
+    || { readelf -d "$scratch/$driver" >&2; echo "$driver has no RUNPATH to $prefix/lib" >&2; exit 1; }
+  run="$scratch/run-$driver"
+  mkdir -p "$run"
+  cp "$prefix/share/evalfarm/seq_d.in" "$prefix/share/evalfarm/seq_t.in" "$run/"
+  (cd "$run" && env -u LD_LIBRARY_PATH "$prefix/bin/evalfarm-vm" -- "$scratch/$driver" >stdout 2>stderr) \
+    || { cat "$run/stderr" >&2; echo "$driver built with pkg-config failed" >&2; exit 1; }
+  compare "$run"
+  echo "$driver built with pkg-config runs without LD_LIBRARY_PATH: the expected report"
+done
 
 page="$(man -l "$prefix/share/man/man1/master.1" 2>/dev/null || MANWIDTH=80 groff -man -Tutf8 "$prefix/share/man/man1/master.1")"
 for option in --generations --population --workers --program --config; do
