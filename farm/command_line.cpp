@@ -74,7 +74,8 @@ CLI::Validator route_check() {
 constexpr const char* description =
     "Evaluates a population of candidates on a pool of worker tasks of a PVM virtual\n"
     "machine and writes the generation report to standard output and to fort.10.\n"
-    "The master must run inside a virtual machine (evalfarm-vm starts one for one host).";
+    "The master must run inside a virtual machine (evalfarm-vm starts one, of this host\n"
+    "or of the hosts of a PVM hostfile).";
 
 constexpr const char* population_note =
     "\nThe population is the test driver's: generation g pairs temperature row g with\n"
