@@ -191,8 +191,15 @@ std::string refusal_line(const CLI::Error& error, const accepted_values& accepts
     what = "--config: cannot read the file (" + what + ")";
   } else if (dynamic_cast<const CLI::ConfigError*>(&error) != nullptr) {
     constexpr std::string_view unknown = "not able to parse ";
+    constexpr std::string_view command_line_only = ": This option is not allowed in a configuration file";
     const std::size_t at = what.find(unknown);
-    what = "--config: " + (at == std::string::npos ? what : "unknown setting " + textio::quoted_text(what.substr(at + unknown.size())));
+    const std::size_t only_at = what.find(command_line_only);
+    if (only_at != std::string::npos) {
+      what = "--config: " + textio::quoted_text(what.substr(0, only_at)) +
+             " belongs on the command line, not in a config file";
+    } else {
+      what = "--config: " + (at == std::string::npos ? what : "unknown setting " + textio::quoted_text(what.substr(at + unknown.size())));
+    }
   }
   return refusal_line(what);
 }
@@ -216,10 +223,12 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.allow_extras();  // refused below, first word first
   add_options(app, settings, route_name, accepts);
+  // A question about a run, not a setting of one: a config file cannot hold it.
   bool checking_only = false;
   app.add_flag("--check", checking_only,
                "Check the settings and the tables' rows, then end: status 0, or 2 and the refusal; "
-               "nothing is written or started");
+               "nothing is written or started")
+      ->configurable(false);
 
   command_line_outcome outcome;
   try {

@@ -106,6 +106,8 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
       {{"seq_d.in"}, "", "master: unexpected argument \"seq_d.in\""},
       {{"--config", "run.toml"}, "workers = 40\n", "master: --workers: expects a whole number from 0 to 33, not \"40\""},
       {{"--config", "run.toml"}, "threads = 4\n", "master: --config: unknown setting \"threads\""},
+      {{"--config", "run.toml"}, "check = true\n",
+       "master: --config: \"check\" belongs on the command line, not in a config file"},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.line);
