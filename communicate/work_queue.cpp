@@ -23,6 +23,7 @@
 #include "communicate/queue/job_attempts.hpp"
 #include "communicate/queue/job_deadlines.hpp"
 #include "communicate/queue/job_table.hpp"
+#include "communicate/master_reset.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
@@ -306,6 +307,14 @@ generation_event generation_of(const queue_call& q) {
 }
 
 }  // namespace
+
+void reset_part::work_queue() {
+  table = job_table();
+  calls = 0;
+  attempts = job_attempts();
+  told_ends.clear();
+  results_filed_in_run = 0;
+}
 
 void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   procinfo& pool = p_info(findelm(exec));
