@@ -4,6 +4,10 @@
      refusals     settings by name refused with the master's own lines and status 2, the
                   farm unchanged after them
      timeout      a hung worker ended by the setting job-timeout
+     poison       a candidate that ends every worker stopped by max-attempts
+     respawn      workers that end after one answer replaced
+     records      the jobs record and the trace written
+     journal      a journal taken up by the next farm
      sequence     after the last generation the farm is closed; evalfarm_open begins a
                   fresh one
      threads      a second thread's calls while a generation is under way: status 3 and
@@ -130,6 +134,43 @@ static void timeout(void) {
   disturb("");
 }
 
+static void poison(void) {
+  disturb("poison"); /* every worker ends at candidate (3, 5) */
+  CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 4, 0, 1) == 0 && set("max-attempts", "2") == 0, "settings");
+  CHECK(generation(1, 3, 6) == 1, "the poison candidate did not stop the farm");
+  char line[400];
+  const int32_t length = evalfarm_stop_line(line, (int32_t)sizeof line - 1);
+  line[length < 399 ? length : 399] = '\0';
+  CHECK(strstr(line, "ended 2 workers, as many as a candidate may") != NULL, "the line: %s", line);
+  disturb("");
+}
+
+static void respawn(void) {
+  disturb("answer-and-end"); /* every worker ends after its first answer */
+  CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0 && set("respawn", "yes") == 0, "settings");
+  CHECK(generation(1, 1, 4) == 0, "the farm did not replace its ended workers");
+  CHECK(count_in_file("fort.1", "replaced; new tid=") == 2, "no two replacements in the log");
+  disturb("");
+}
+
+static void records(void) {
+  CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
+  CHECK(set("jobs", "jobs.jsonl") == 0 && set("trace", "trace.json") == 0, "settings");
+  CHECK(generation(1, 4, 3) == 0, "the generation failed");
+  CHECK(count_in_file("jobs.jsonl", "\"event\":\"evaluation\"") == 3, "the jobs record lacks the evaluations");
+  CHECK(count_in_file("trace.json", "]") >= 1, "the trace was not closed");
+}
+
+static void journal(void) {
+  for (int farm = 0; farm < 2; ++farm) {
+    CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
+    CHECK(set("journal", "run.journal") == 0 && set("resume", "true") == 0, "settings");
+    CHECK(generation(2, 1, 3) == 0, "the first generation failed");
+    CHECK(evalfarm_close() == 0, "close");
+  }
+  CHECK(count_in_file("fort.1", "journal resumed, results taken=           3") == 1, "the journal was not taken up");
+}
+
 static void sequence(void) {
   /* The last farm ended with its last generation. */
   CHECK(set("workers", "3") == 1, "a setting of a closed farm taken");
@@ -203,7 +244,8 @@ int main(void) {
   static const struct {
     const char* name;
     void (*run)(void);
-  } cases[] = {{"refusals", refusals}, {"timeout", timeout}, {"sequence", sequence}, {"threads", threads},
+  } cases[] = {{"refusals", refusals}, {"timeout", timeout}, {"sequence", sequence}, {"poison", poison},
+               {"respawn", respawn}, {"records", records}, {"journal", journal}, {"threads", threads},
                {"signals", signals}};
   for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
     const int before = failures;
