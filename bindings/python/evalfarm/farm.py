@@ -94,17 +94,25 @@ def _named_settings(workers, program, start_rotation, rotation, tables, route, r
 
 def _row(k, candidate, which, value):
     """A row index as the routine takes it: a whole number, as a real."""
+    kind = type(value)
+    if kind is float and value.is_integer():  # the common cases first: a check per row
+        return value
+    if kind is int and -_LARGEST_ROW <= value <= _LARGEST_ROW:
+        return float(value)
     if _is_whole_number(value):
-        try:
+        if -_LARGEST_ROW <= int(value) <= _LARGEST_ROW:
             return float(int(value))
-        except OverflowError:
-            raise ValueError("candidate %d %r: its %s row %r is far outside any table" % (k, candidate, which, value))
+        raise ValueError("candidate %d %r: its %s row %r is far outside any table" % (k, candidate, which, value))
     if isinstance(value, numbers.Real) and not isinstance(value, bool):
         real = float(value)
         if math.isfinite(real) and real.is_integer():
             return real
         raise ValueError("candidate %d %r: its %s row %r is not a whole number" % (k, candidate, which, value))
     raise TypeError("candidate %d %r: its %s row must be a whole number, not %r" % (k, candidate, which, value))
+
+
+# Rows beyond this are outside every table, and still exact as reals.
+_LARGEST_ROW = 2 ** 53
 
 
 def _checked_candidates(candidates):
@@ -114,15 +122,25 @@ def _checked_candidates(candidates):
         raise ValueError("at most %d candidates a generation, not %d" % (_library.MAX_POPULATION, len(candidates)))
     pairs = []
     for k, candidate in enumerate(candidates, start=1):
-        if isinstance(candidate, (str, bytes)):
-            raise TypeError("candidate %d %r: a candidate is a pair of rows, not a text" % (k, candidate))
-        try:
-            pair = tuple(candidate)
-        except TypeError:
-            raise TypeError("candidate %d %r: a candidate is a pair (temperature row, density row)" % (k, candidate))
-        if len(pair) != 2:
-            raise ValueError("candidate %d %r: a candidate is a pair of rows, not %d values" % (k, candidate, len(pair)))
-        pairs.append((_row(k, candidate, "temperature", pair[0]), _row(k, candidate, "density", pair[1])))
+        # A pair of ints, as most optimisers make them, is taken at once.
+        if type(candidate) in (tuple, list) and len(candidate) == 2:
+            t, d = candidate
+            if (type(t) is int and type(d) is int
+                    and -_LARGEST_ROW <= t <= _LARGEST_ROW and -_LARGEST_ROW <= d <= _LARGEST_ROW):
+                pairs.append((float(t), float(d)))
+                continue
+        if type(candidate) not in (tuple, list):
+            if isinstance(candidate, (str, bytes)):
+                raise TypeError("candidate %d %r: a candidate is a pair of rows, not a text" % (k, candidate))
+            try:
+                candidate = tuple(candidate)
+            except TypeError:
+                raise TypeError("candidate %d %r: a candidate is a pair (temperature row, density row)"
+                                % (k, candidate))
+        if len(candidate) != 2:
+            raise ValueError("candidate %d %r: a candidate is a pair of rows, not %d values"
+                             % (k, candidate, len(candidate)))
+        pairs.append((_row(k, candidate, "temperature", candidate[0]), _row(k, candidate, "density", candidate[1])))
     return pairs
 
 
