@@ -80,7 +80,8 @@ extern "C" {
    for standard output) and the flag "no-report" (those lines dropped; fort.10 is written all
    the same). The settings "generations" and "population" are none: each call's maxgen and
    ipopsize give them (a config file's are overridden). A later setting of a name replaces
-   the earlier one. Progress is off unless asked for.
+   the earlier one; a setting that needs another (resume needs journal) comes after it.
+   Progress is off unless asked for.
 
    Returns 0, or EVALFARM_STATUS_REFUSED with the master's one-line refusal (for example
    "master: --job-timeout: expects a whole number of 1 or more, not "0". Run master --help

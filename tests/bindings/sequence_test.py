@@ -70,6 +70,7 @@ class FarmsInSequence(unittest.TestCase):
             (TypeError, "job_timeout must be a whole number or a text, not True", dict(generations=1, job_timeout=True)),
             (TypeError, "unexpected keyword argument 'colour'", dict(generations=1, colour="red")),
             (TypeError, "tables must be a pair", dict(generations=1, tables="seq_d.in")),
+            (ValueError, "--resume requires --journal", dict(generations=1, resume=True)),
         ]
         for error, text, arguments in refused:
             with self.subTest(arguments=arguments):
@@ -123,7 +124,8 @@ class FarmsInSequence(unittest.TestCase):
         # Each farm takes up the journal its predecessor closed an instant before.
         for round in range(20):
             with self.subTest(round=round):
-                with evalfarm.Farm(generations=3, workers=2, journal="run.journal", resume=True) as farm:
+                # resume needs journal: the keywords' order does not matter
+                with evalfarm.Farm(generations=3, workers=2, resume=True, journal="run.journal") as farm:
                     self.assertEqual(farm.evaluate([(1, 1), (2, 2)])[1].fitness, self.sample.score(2, 2)[0])
                 self.assertEqual(generations_reported(), 1)
         self.assertIn("journal resumed", read("fort.1"))

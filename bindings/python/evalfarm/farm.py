@@ -189,12 +189,23 @@ class Farm:
             if _open_farm is not None:
                 raise FarmError("a farm is open in this process: close() it before making another")
             self._call(_library.lib.evalfarm_open)
+            self._set_all(named)
+            _open_farm = self
+
+    def _set_all(self, named):
+        """Every setting, whatever the order of the keywords: one that needs another
+        (resume needs journal) is set again once the others are in."""
+        while named:
+            refused = []
             for name, text in named:
                 status = _library.lib.evalfarm_set(*_library.encoded(name), *_library.encoded(text))
                 if status == _library.STATUS_REFUSED:
-                    raise ValueError(_library.stop_line())
-                self._checked(status)
-            _open_farm = self
+                    refused.append((name, text, _library.stop_line()))
+                else:
+                    self._checked(status)
+            if len(refused) == len(named):
+                raise ValueError(refused[0][2])
+            named = [(name, text) for name, text, _ in refused]
 
     def _checked(self, status):
         if status == 0:
