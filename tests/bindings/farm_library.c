@@ -5,7 +5,7 @@
                   farm unchanged after them
      timeout      a hung worker ended by the setting job-timeout
      poison       a candidate that ends every worker stopped by max-attempts
-     respawn      workers that end after one answer replaced
+     respawn      a worker killed at its first job replaced
      records      the jobs record and the trace written
      journal      a journal taken up by the next farm
      sequence     after the last generation the farm is closed; evalfarm_open begins a
@@ -130,7 +130,8 @@ static void timeout(void) {
   CHECK(evalfarm_open() == 0, "open");
   CHECK(evalfarm_set_pool("vx", 2, 4, 0, 1) == 0 && set("job-timeout", "1") == 0, "settings refused");
   CHECK(generation(1, 2, 8) == 0, "a generation with a hung worker failed");
-  CHECK(count_in_file("fort.1", "killed, job") == 1, "no worker was killed for its overdue job");
+  /* Worker 3 at least; on a loaded machine another slow job may pass the second too. */
+  CHECK(count_in_file("fort.1", "worker           3 killed, job") == 1, "worker 3 was not killed for its overdue job");
   disturb("");
 }
 
@@ -145,11 +146,38 @@ static void poison(void) {
   disturb("");
 }
 
+/* The path of the test worker's note of its first job: "<tid> <pid>" in started_<index>. */
+static void started_note(int index, char* path, size_t room) {
+  snprintf(path, room, "%s/started_%d", getenv("FARM_LOGDIR"), index);
+}
+
+static int wait_for_file(const char* path) {
+  for (int wait = 0; wait < 6000 && access(path, F_OK) != 0; ++wait) usleep(10000);
+  return access(path, F_OK) == 0;
+}
+
+static void* kill_worker_1(void* unused) {
+  (void)unused;
+  char path[4096];
+  started_note(1, path, sizeof path);
+  int tid = 0, pid = 0;
+  FILE* note = wait_for_file(path) ? fopen(path, "r") : NULL;
+  if (note != NULL && fscanf(note, "%d %d", &tid, &pid) == 2) kill(pid, SIGKILL);
+  if (note != NULL) fclose(note);
+  return NULL;
+}
+
 static void respawn(void) {
-  disturb("answer-and-end"); /* every worker ends after its first answer */
+  disturb("slow"); /* 200 ms a job; worker 1 is killed at its first job */
+  char path[4096];
+  started_note(1, path, sizeof path);
+  remove(path);
   CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0 && set("respawn", "yes") == 0, "settings");
-  CHECK(generation(1, 1, 4) == 0, "the farm did not replace its ended workers");
-  CHECK(count_in_file("fort.1", "replaced; new tid=") == 2, "no two replacements in the log");
+  pthread_t killer;
+  pthread_create(&killer, NULL, kill_worker_1, NULL);
+  CHECK(generation(1, 1, 8) == 0, "the generation with a killed worker failed");
+  pthread_join(killer, NULL);
+  CHECK(count_in_file("fort.1", "worker           1 replaced; new tid=") == 1, "the killed worker was not replaced");
   disturb("");
 }
 
@@ -191,14 +219,13 @@ static void* evaluate_in_thread(void* status) {
 static void threads(void) {
   disturb("slow"); /* every job takes 200 ms; a worker's first job leaves started_<index> */
   char started[4096];
-  snprintf(started, sizeof started, "%s/started_0", getenv("FARM_LOGDIR"));
+  started_note(0, started, sizeof started);
   remove(started);
   CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
   int32_t status = -1;
   pthread_t other;
   pthread_create(&other, NULL, evaluate_in_thread, &status);
-  for (int wait = 0; wait < 6000 && access(started, F_OK) != 0; ++wait) usleep(10000);
-  CHECK(access(started, F_OK) == 0, "the other thread's generation never started");
+  CHECK(wait_for_file(started), "the other thread's generation never started");
   CHECK(generation(1, 6, 1) == EVALFARM_STATUS_BUSY, "a second generation went in");
   CHECK(line_is("the farm is evaluating a generation in another thread"), "busy");
   CHECK(evalfarm_close() == EVALFARM_STATUS_BUSY, "the farm was closed under the other thread");

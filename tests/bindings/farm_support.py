@@ -4,7 +4,9 @@ and the file descriptors of standard output and error caught in files."""
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
+import threading
 import time
 
 EVENT_BOUND_S = 60.0  # ample for tasks to end on a loaded two-core machine
@@ -70,6 +72,23 @@ def evaluated_by_workers():
                 done += [tuple(int(float(x)) for x in line.split()) for line in notes if line.split()]
             os.remove(path)
     return sorted(done)
+
+
+def kill_worker_at_its_first_job(index):
+    """A thread that kills test worker `index` (of the next pool, in mode "slow") with
+    SIGKILL while it computes its first job; join it after the generation."""
+    started = os.path.join(os.environ["FARM_LOGDIR"], "started_%d" % index)
+    if os.path.exists(started):
+        os.remove(started)
+
+    def kill():
+        wait_for("worker %d's first job" % index, lambda: os.path.exists(started))
+        _, pid = read(started).split()
+        os.kill(int(pid), signal.SIGKILL)
+
+    killer = threading.Thread(target=kill)
+    killer.start()
+    return killer
 
 
 @contextlib.contextmanager

@@ -1,8 +1,8 @@
 """Every kind of setting reaching the run from Python, each shown by what it does to a run
 of the test worker (tests/master/workers/disturbing_worker.cpp, which answers candidate
 (t, d) with fitness 1000 t + d on the test tables): a hung worker ended by job_timeout
-(and by a config file's job-timeout), a poison candidate stopped by max_attempts, ended
-workers replaced with respawn, the jobs record and the trace, a journal resumed with only
+(and by a config file's job-timeout), a poison candidate stopped by max_attempts, a killed
+worker replaced with respawn, the jobs record and the trace, a journal resumed with only
 what it lacks evaluated, the summary, the report to a file or nowhere in a directory of
 the farm's own, and a log directory too long for a worker named.
 
@@ -15,8 +15,8 @@ import re
 import unittest
 
 import evalfarm
-from farm_support import (descriptor_in_file, disturb, evaluated_by_workers, pool_tasks, read, test_worker_fitness,
-                          wait_for, write_test_tables)
+from farm_support import (descriptor_in_file, disturb, evaluated_by_workers, kill_worker_at_its_first_job, pool_tasks,
+                          read, test_worker_fitness, wait_for, write_test_tables)
 
 
 def fitnesses(results):
@@ -62,15 +62,19 @@ class SettingsReachTheRun(unittest.TestCase):
         self.assertRegex(raised.exception.line, r"^ ?ERROR x_cque_c: candidate 2 .* ended 2 workers, as many as a "
                                                 r"candidate may: worker \d+ tid=\d+, worker \d+ tid=\d+$")
 
-    def test_respawn_replaces_ended_workers(self):
-        disturb("answer-and-end")  # every worker ends after its first answer
-        candidates = [(1, d) for d in range(1, 5)]
-        with self.assertRaisesRegex(evalfarm.FarmError, "no worker left"):
-            evalfarm.Farm(generations=1, workers=2).evaluate(candidates)
-        wait_for("the pool to end", lambda: pool_tasks("vx") == 0)
-        with evalfarm.Farm(generations=1, workers=2, respawn=True) as farm:
-            self.assert_answered(candidates, farm.evaluate(candidates))
-        self.assertEqual(len(re.findall(r"replaced; new tid=", read("fort.1"))), 2)
+    def test_respawn_replaces_an_ended_worker(self):
+        disturb("slow")  # 200 ms a job
+        candidates = [(1, d) for d in range(1, 9)]
+        for respawn, replaced in ((False, 0), (True, 1)):
+            with self.subTest(respawn=respawn):
+                with evalfarm.Farm(generations=1, workers=2, respawn=respawn) as farm:
+                    killer = kill_worker_at_its_first_job(1)
+                    self.assert_answered(candidates, farm.evaluate(candidates))
+                    killer.join()
+                log = read("fort.1")
+                self.assertRegex(log, r"worker +1 ended; job +\d+ requeued")
+                self.assertEqual(len(re.findall(r"worker +1 replaced; new tid=", log)), replaced)
+                wait_for("the pool to end", lambda: pool_tasks("vx") == 0)
 
     def test_the_jobs_record_and_the_trace(self):
         generations = [[(1, 1), (1, 2), (1, 3)], [(2, 4), (2, 5), (2, 6)]]
