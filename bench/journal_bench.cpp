@@ -73,15 +73,13 @@ double run_generation(variant& v, farm::journal_recorder& recorder, int generati
 // A journal of replay_generations whole generations, every result the same two reals.
 std::vector<std::byte> written_journal() {
   const char* name = "bench_replay.journal";
-  {
-    farm::journal_recorder recorder(farm::journal::journal_file::create(name), farm::journal::new_journal_layout,
-                                      replay_generations);
-    recorder.write_start({replay_generations, population, "bench", {}, {}});
-  }
-  farm::journal::journal_file file = farm::journal::journal_file::append_after(name, [&] {
-    std::ifstream in(name, std::ios::binary | std::ios::ate);
-    return static_cast<std::size_t>(in.tellg());
-  }());
+  // One file from its mark on: a second open of the same journal could find the first
+  // one's lock still held, since the file's thread closes it after the file's end.
+  farm::journal::journal_file file = farm::journal::journal_file::create(name);
+  const std::string_view mark = farm::journal::file_mark(farm::journal::new_journal_layout);
+  file.append(std::as_bytes(std::span(mark.data(), mark.size())));
+  file.append(farm::journal::encode(farm::journal::new_journal_layout,
+                                    farm::journal::header{replay_generations, population, "bench", {}, {}}));
   for (int g = 1; g <= replay_generations; ++g) {
     const farm::generation_plan plan = planned(g);
     std::vector<std::byte> records;

@@ -32,6 +32,7 @@
 #include "communicate/queue/run_events.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/state.hpp"
+#include "communicate/sub_pools.hpp"
 #include "communicate/queue/task_exits.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
@@ -51,13 +52,13 @@ constexpr std::int64_t us_per_s = 1000000;
 
 // One call's bookkeeping beside the job table.
 struct queue_call {
-  procinfo& pool;  // a replaced worker's new task goes into its slot
+  worker_pool pool;  // every sub-pool; a replaced worker's new task goes into its slot
   std::int32_t msgtype;
   std::int32_t ipsz;
   std::int32_t generation;
   queue_settings settings;
   job_deadlines deadlines;
-  std::array<std::int64_t, task_slots> sent_us{};  // when each worker was sent its last job
+  std::array<std::int64_t, max_workers> sent_us{};  // when each worker was sent its last job
   std::int32_t refused_job = 0;  // a job that has ended too many workers to go out again
 };
 
@@ -67,25 +68,20 @@ struct queue_call {
 
 // Refuses, before anything is sent, a call whose jobs do not fit the job table or the
 // input buffer, or that has no task to run them on.
-void check_call(const procinfo& pool, std::int32_t ipsz) {
+void check_call(const worker_pool& pool, std::int32_t ipsz) {
   if (ipsz > max_jobs) {
     stop_with({"ERROR x_cque_c: population above the job table (" + std::to_string(max_jobs) + "), ipsz=", ipsz});
   }
   if (snd_c < 0 || std::int64_t{ipsz} * snd_c > max_reals) {
     stop_with({"ERROR x_cque_c: jobs beyond r8_frm_p, snd_c=", snd_c, " ipsz=", ipsz});
   }
-  if (pool.nproc <= 0) stop_with({"ERROR x_cque_c: no task in the pool for the jobs, ipsz=", ipsz});
+  if (pool.workers() <= 0) stop_with({"ERROR x_cque_c: no task in the pool for the jobs, ipsz=", ipsz});
 }
 
-std::int32_t task(const queue_call& q, std::int32_t w) { return q.pool.tids[static_cast<std::size_t>(w)]; }
+std::int32_t task(const queue_call& q, std::int32_t w) { return q.pool.task(w); }
 
 // The worker index of a task of the pool, or -1.
-std::int32_t worker_of(const queue_call& q, std::int32_t tid) {
-  for (std::int32_t w = 0; w < q.pool.nproc; ++w) {
-    if (task(q, w) == tid) return w;
-  }
-  return -1;
-}
+std::int32_t worker_of(const queue_call& q, std::int32_t tid) { return q.pool.worker_of_task(tid); }
 
 void send_job(queue_call& q, std::int32_t k, std::int32_t w) {
   const auto count = static_cast<std::size_t>(snd_c);
@@ -146,7 +142,7 @@ void replace_if_asked(queue_call& q, std::int32_t w) {
 
 void take_ends_since_last_call(queue_call& q) {
   take_waiting_exit_reports();
-  for (std::int32_t w = 0; w < q.pool.nproc; ++w) {
+  for (std::int32_t w = 0; w < q.pool.workers(); ++w) {
     const std::int32_t tid = task(q, w);
     if (!has_ended(tid)) continue;
     table.mark_ended(w);
@@ -182,7 +178,7 @@ void on_worker_end(queue_call& q, std::int32_t tid) {
 // goes the way of any job whose worker ended.
 void end_overdue_workers(queue_call& q) {
   const std::int64_t now = run_microseconds();
-  const auto sent = std::span<const std::int64_t>(q.sent_us).first(static_cast<std::size_t>(q.pool.nproc));
+  const auto sent = std::span<const std::int64_t>(q.sent_us).first(static_cast<std::size_t>(q.pool.workers()));
   for (std::int32_t w = q.deadlines.overdue(table, sent, now); w >= 0; w = q.deadlines.overdue(table, sent, now)) {
     const std::int32_t tid = task(q, w);
     tell(&run_observer::job_timed_out, timeout_event{q.generation, w, tid, spawned_host(tid), table.job_of(w),
@@ -225,28 +221,40 @@ std::int32_t sender_of_received() {
 // after the daemon's report: it is the job's result while that result is still missing,
 // whether or not the job has gone out again meanwhile.
 
+// The sub-pool a result came from, which its index is an index of: the sub-pool of the
+// task that sent it (or held its slot before it ended and was replaced). A pool of one
+// sub-pool, or a sender that is no task of the pool, takes the index as the pool's own.
+std::int32_t sub_pool_of_sender(const queue_call& q, std::int32_t sender, const former_task& former) {
+  if (q.pool.sub_pools() == 1) return 0;
+  if (const std::int32_t w = worker_of(q, sender); w >= 0) return sub_pool_of_worker(w);
+  return former.worker >= 0 ? sub_pool_of_worker(former.worker) : 0;
+}
+
 void on_result(queue_call& q) {
   who = wire::read_result_sender();
+  const bool sender_needed = q.settings.respawn || q.pool.sub_pools() > 1;
+  const std::int32_t sender = sender_needed ? sender_of_received() : 0;
   // A task replaced under this index answers as an ended worker; one replaced before it
   // holds nothing of this run any more.
-  const former_task former = q.settings.respawn ? former_task_of(sender_of_received()) : former_task{};
-  const bool from_ended_task = former.worker >= 0 && former.worker == who;
+  const former_task former = q.settings.respawn ? former_task_of(sender) : former_task{};
+  const std::int32_t w = q.pool.worker_named(sub_pool_of_sender(q, sender, former), who);
+  const bool from_ended_task = former.worker >= 0 && former.worker == w;
   if (from_ended_task && !former.last) {
-    drop_result(q, who, 0, drop_reason::after_end_no_job);
+    drop_result(q, w, 0, drop_reason::after_end_no_job);
     return;
   }
-  const result_verdict verdict = table.take_result(who, from_ended_task);
+  const result_verdict verdict = table.take_result(w, from_ended_task);
   switch (verdict.kind) {
-    case result_kind::filed: file_result(q, who, verdict.job, false); break;
-    case result_kind::filed_late: file_result(q, who, verdict.job, true); break;
-    case result_kind::duplicate: drop_result(q, who, verdict.job, drop_reason::duplicate); break;
-    case result_kind::late_after_filed: drop_result(q, who, verdict.job, drop_reason::late_after_filed); break;
-    case result_kind::after_end_no_job: drop_result(q, who, 0, drop_reason::after_end_no_job); break;
+    case result_kind::filed: file_result(q, w, verdict.job, false); break;
+    case result_kind::filed_late: file_result(q, w, verdict.job, true); break;
+    case result_kind::duplicate: drop_result(q, w, verdict.job, drop_reason::duplicate); break;
+    case result_kind::late_after_filed: drop_result(q, w, verdict.job, drop_reason::late_after_filed); break;
+    case result_kind::after_end_no_job: drop_result(q, w, 0, drop_reason::after_end_no_job); break;
     case result_kind::holds_no_job:
       if (table.jobs_left_to_hand_out()) stop_with({"ERROR TRAP1: x_cdat_c k=", q.ipsz + 1});
       stop_with({"ERROR TRAP2: x_cdat_c who=", who});
   }
-  if (table.alive(who) && !from_ended_task) hand_next_job(q, who);
+  if (table.alive(w) && !from_ended_task) hand_next_job(q, w);
 }
 
 // A pool that never answered at all failed at start-up (a log directory it cannot make,
@@ -308,10 +316,10 @@ generation_event generation_of(const queue_call& q) {
 }  // namespace
 
 void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
-  procinfo& pool = p_info(findelm(exec));
+  const worker_pool pool = pool_of(exec);
   if (ipsz <= 0) return;
   check_call(pool, ipsz);
-  table.start(ipsz, pool.nproc);
+  table.start(ipsz, pool.workers());
   start_result_count();
   const queue_settings& settings = get_queue_settings();
   queue_call q{pool, msgtype, ipsz, ++calls, settings, job_deadlines(std::int64_t{settings.job_timeout_seconds} * us_per_s)};
@@ -321,12 +329,12 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   tell(&run_observer::generation_started, generation_of(q));
 
   // One job for each worker, in index order, as far as the jobs go.
-  for (std::int32_t w = 0; w < pool.nproc; ++w) {
+  for (std::int32_t w = 0; w < pool.workers(); ++w) {
     if (table.alive(w)) hand_next_job(q, w);
   }
 
   wire::read_on_behalf_of(operation, textio::stdout_unit);
-  const auto sent = std::span<const std::int64_t>(q.sent_us).first(static_cast<std::size_t>(pool.nproc));
+  const auto sent = std::span<const std::int64_t>(q.sent_us).first(static_cast<std::size_t>(pool.workers()));
   while (!table.finished()) {
     stop_if_candidate_refused(q);
     stop_if_no_worker_left(q);

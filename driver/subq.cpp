@@ -7,6 +7,7 @@
 
 #include "communicate/collectives.hpp"
 #include "communicate/spawn.hpp"
+#include "communicate/sub_pools.hpp"
 #include "communicate/work_queue.hpp"
 #include "farm/candidate_names.hpp"
 #include "driver/generation.hpp"
@@ -28,7 +29,8 @@ std::int32_t generation_in_progress() { return pool().igen + 1; }
 void spawn_pool(pool_state& p) {
   const pool_settings& s = p.settings;
   communicate::x_sp_c(s.program, s.workers, s.start_rotation, s.rotation);
-  communicate::x_stids(task_list_tag, s.program, s.program);
+  // A pool of up to 33 is one sub-pool: the one task list the program has always sent.
+  communicate::send_task_lists(task_list_tag, s.program);
   p.once = 1;
 }
 
@@ -36,7 +38,7 @@ void spawn_pool(pool_state& p) {
 // its lines are written all the same.
 void tell_pool_to_stop(pool_state& p) {
   if (p.once == 1) {
-    communicate::x_skflg_c(work_tag, p.settings.program);
+    communicate::send_stop_notices(work_tag, p.settings.program);
     p.stop_sent = true;
     return;
   }
@@ -54,7 +56,7 @@ bool end_pool() {
   if (p.once == 0 || p.stop_sent) return false;
   // Marked first: should the notice itself fail and stop, nobody sends it twice.
   p.stop_sent = true;
-  communicate::x_skflg_c(work_tag, p.settings.program);
+  communicate::send_stop_notices(work_tag, p.settings.program);
   return true;
 }
 

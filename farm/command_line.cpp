@@ -81,6 +81,13 @@ constexpr const char* population_note =
     "--population P needs P rows in the density table; with fewer, the run stops with\n"
     "the line naming the index that is out of range, before any worker starts.\n"
     "\n"
+    "A pool of more than 33 workers is started as sub-pools of 33 (the last one smaller),\n"
+    "spread over the hosts in one rotation; each sub-pool is told its own task list, so\n"
+    "a worker sees the index and the list of its sub-pool, exactly as in a pool of that\n"
+    "size. The master's lines and records number the workers over the whole pool: worker\n"
+    "40 is worker 7 of the second sub-pool. Size a pool as workers per host times hosts\n"
+    "(the hosts of the PVM hostfile), at most one worker per population member.\n"
+    "\n"
     "Settings may also come from a file given with --config, one 'name = value' line per\n"
     "option (TOML or INI), for example 'generations = 3' or 'program = \"vx\"'; an option\n"
     "given on the command line wins over the file.\n"
@@ -147,7 +154,8 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
   };
   number("--generations", s.generations, 1, no_upper_bound, "Generations to evaluate, 1 or more (default 1)");
   number("--population", s.population, 0, driver::max_population, "Candidates per generation, 0 to 200 (default 12)");
-  number("--workers", s.pool.workers, 0, communicate::task_slots, "Worker tasks in the pool, 0 to 33 (default 12)");
+  number("--workers", s.pool.workers, 0, communicate::max_workers,
+         "Worker tasks in the pool, 0 to 200 (default 12); above 33, as sub-pools of 33");
   text("--program", s.pool.program, "NAME", "The worker program on the ep path, at most 30 characters (default vx)")
       ->check(program_name_check());
   number("--start-rotation", s.pool.start_rotation, 0, no_upper_bound,

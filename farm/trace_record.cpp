@@ -62,7 +62,7 @@ int trace_record::process_of(std::string_view host) {
 }
 
 int trace_record::process_of_worker(std::int32_t w) const {
-  if (w < 0 || w >= communicate::task_slots) return no_host_process;
+  if (w < 0 || w >= communicate::max_workers) return no_host_process;
   return worker_process_[static_cast<std::size_t>(w)];
 }
 

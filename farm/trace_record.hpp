@@ -50,7 +50,7 @@ class trace_record final : public communicate::run_observer {
   bool first_ = true;
   int hosts_ = 0;
   std::array<communicate::name_text, communicate::max_hosts> host_names_{};
-  std::array<int, communicate::task_slots> worker_process_{};
+  std::array<int, communicate::max_workers> worker_process_{};
 };
 
 }  // namespace farm

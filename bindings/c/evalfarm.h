@@ -37,7 +37,8 @@ extern "C" {
 
 /* ---- before the first generation --------------------------------------------------- */
 
-/* The pool the first generation spawns: `workers` tasks of `program` (at most 33), the
+/* The pool the first generation spawns: `workers` tasks of `program` (at most 200; above
+   33 as sub-pools of 33, each told its own task list, as the master starts them), the
    host list turned `start_rotation` places before the first start and `rotation` places
    after every start. Without this call: 12 tasks of vx, rotations 0 and 1. */
 int32_t evalfarm_set_pool(const char* program, int32_t program_len, int32_t workers,

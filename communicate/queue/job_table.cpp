@@ -11,7 +11,7 @@ namespace communicate {
 
 void job_table::start(std::int32_t jobs, std::int32_t workers) {
   jobs_ = std::clamp(jobs, 0, max_jobs);
-  workers_ = std::clamp(workers, 0, task_slots);
+  workers_ = std::clamp(workers, 0, max_workers);
   jobindex_ = 0;
   handed_back_count_ = 0;
   results_in_ = 0;

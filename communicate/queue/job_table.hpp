@@ -41,7 +41,7 @@ struct end_verdict {
 class job_table {
  public:
   // Jobs 1..jobs on workers 0..workers-1, all alive, nothing out. jobs <= max_jobs,
-  // workers <= task_slots.
+  // workers <= max_workers.
   void start(std::int32_t jobs, std::int32_t workers);
 
   // A worker known to have ended before the call: it gets nothing.
@@ -104,9 +104,9 @@ class job_table {
   // index of the worker that last got it.
   std::array<std::int32_t, max_jobs> holder_{};
   std::array<bool, max_jobs> handed_on_{};
-  std::array<std::int32_t, task_slots> held_{};          // the job each worker computes, 0: none
-  std::array<std::int32_t, task_slots> held_at_end_{};   // the job a worker held at its end
-  std::array<bool, task_slots> alive_{};
+  std::array<std::int32_t, max_workers> held_{};          // the job each worker computes, 0: none
+  std::array<std::int32_t, max_workers> held_at_end_{};   // the job a worker held at its end
+  std::array<bool, max_workers> alive_{};
 };
 
 }  // namespace communicate

@@ -193,6 +193,22 @@ TEST(JobTable, AJobHeldBackGoesOutNoMoreButAnAnswerSentBeforeAnEndIsStillItsResu
   for (const sequence& s : cases) run(s);
 }
 
+TEST(JobTable, TwoHundredWorkersEachHoldTheirJob) {
+  // A pool of sub-pools is one table of the pool's workers: every one of 200 takes a job,
+  // the last ones too, and an end far up the pool hands its job back.
+  std::vector<step> steps;
+  for (int w = 0; w < 200; ++w) steps.push_back(hand(w, w + 1));
+  steps.push_back(result(199, filed, 200));
+  steps.push_back(end(150, requeued, 151));
+  steps.push_back(idle(199));
+  steps.push_back(hand(199, 151));
+  for (int w = 0; w < 200; ++w) {
+    if (w != 150) steps.push_back(result(w, filed, w == 199 ? 151 : w + 1));
+  }
+  steps.push_back(finished(true));
+  run({"200 workers", 200, 200, steps});
+}
+
 TEST(JobTable, StartForgetsThePreviousCall) {
   job_table table;
   table.start(2, 2);

@@ -79,10 +79,10 @@ struct refusal_case {
 TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
   const std::string thirty_one(31, 'p');
   const std::vector<refusal_case> cases = {
-      {{"--workers", "34"}, "", "master: --workers: expects a whole number from 0 to 33, not \"34\""},
-      {{"--workers=-1"}, "", "master: --workers: expects a whole number from 0 to 33, not \"-1\""},
-      {{"--workers", "twelve"}, "", "master: --workers: expects a whole number from 0 to 33, not \"twelve\""},
-      {{"--workers", "0x10"}, "", "master: --workers: expects a whole number from 0 to 33, not \"0x10\""},
+      {{"--workers", "201"}, "", "master: --workers: expects a whole number from 0 to 200, not \"201\""},
+      {{"--workers=-1"}, "", "master: --workers: expects a whole number from 0 to 200, not \"-1\""},
+      {{"--workers", "twelve"}, "", "master: --workers: expects a whole number from 0 to 200, not \"twelve\""},
+      {{"--workers", "0x10"}, "", "master: --workers: expects a whole number from 0 to 200, not \"0x10\""},
       {{"--population", "201"}, "", "master: --population: expects a whole number from 0 to 200, not \"201\""},
       {{"--population", "1.5"}, "", "master: --population: expects a whole number from 0 to 200, not \"1.5\""},
       {{"--generations", "0"}, "", "master: --generations: expects a whole number of 1 or more, not \"0\""},
@@ -100,11 +100,11 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
       {{"--max-attempts", "-1"}, "", "master: --max-attempts: expects a whole number of 0 or more, not \"-1\""},
       {{"--config", "run.toml"}, "max-attempts = -2\n",
        "master: --max-attempts: expects a whole number of 0 or more, not \"-2\""},
-      {{"--workers"}, "", "master: --workers: needs a value (a whole number from 0 to 33)"},
+      {{"--workers"}, "", "master: --workers: needs a value (a whole number from 0 to 200)"},
       {{"--workers", "3", "--workers", "4"}, "", "master: --workers: given more than once"},
       {{"--threads", "4"}, "", "master: unknown option \"--threads\""},
       {{"seq_d.in"}, "", "master: unexpected argument \"seq_d.in\""},
-      {{"--config", "run.toml"}, "workers = 40\n", "master: --workers: expects a whole number from 0 to 33, not \"40\""},
+      {{"--config", "run.toml"}, "workers = 400\n", "master: --workers: expects a whole number from 0 to 200, not \"400\""},
       {{"--config", "run.toml"}, "threads = 4\n", "master: --config: unknown setting \"threads\""},
   };
   for (const refusal_case& c : cases) {

@@ -33,11 +33,17 @@
 //                     "answered_<index>"; worker 3 answers its first job with n reals (the
 //                     two above as far as they go, then zeros) once all the others have
 //                     answered theirs
+//   hold-once:<t>:<d> the first worker to get the job of candidate (t, d) leaves a file
+//                     "holding_<t>_<d>" holding its task identifier and process id and
+//                     sleeps, alive, until it is killed; every later one answers it
 //
 // With FARM_TEST_COUNT_JOBS set (exported too), every job a worker answers adds a line
-// "t d" to "evaluated_<index>" in its log directory: the first two reals of the job's
-// vector, which are the candidate's temperature and density rows on the test tables.
+// "t d" to "evaluated_<index>_<task>" in its log directory: the first two reals of the
+// job's vector, which are the candidate's temperature and density rows on the test tables.
+// And the stop notice leaves a file "stopped_<task>" holding the worker's index, the count
+// of its task list and its host: what a worker knows of the pool it is in.
 
+#include <fcntl.h>
 #include <pvm3.h>
 #include <unistd.h>
 
@@ -105,9 +111,36 @@ bool held(const std::string& what) {
   std::_Exit(0);
 }
 
+bool counting_jobs() { return std::getenv("FARM_TEST_COUNT_JOBS") != nullptr; }
+
 void note_evaluated() {
-  if (std::getenv("FARM_TEST_COUNT_JOBS") == nullptr) return;
-  std::ofstream(marker("evaluated_" + std::to_string(me)), std::ios::app) << r8_frm_p[0] << ' ' << r8_frm_p[1] << '\n';
+  if (!counting_jobs()) return;
+  std::ofstream(marker("evaluated_" + std::to_string(me) + "_" + std::to_string(mytid)), std::ios::app)
+      << r8_frm_p[0] << ' ' << r8_frm_p[1] << '\n';
+}
+
+void note_stopped() {
+  if (!counting_jobs()) return;
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  std::ofstream(marker("stopped_" + std::to_string(mytid))) << me << ' ' << get_nproc("vx") << ' ' << host << '\n';
+}
+
+// The first worker to take the candidate's job holds it: the marker is made by exactly one.
+bool holds_once(const std::string& what) {
+  constexpr std::string_view prefix = "hold-once:";
+  if (!what.starts_with(prefix)) return false;
+  const std::string rest = what.substr(prefix.size());
+  const std::string t = rest.substr(0, rest.find(':'));
+  const std::string d = rest.substr(rest.find(':') + 1);
+  if (r8_frm_p[0] != std::stod(t) || r8_frm_p[1] != std::stod(d)) return false;
+  const std::filesystem::path name = marker("holding_" + t + "_" + d);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return false;
+  const std::string line = std::to_string(mytid) + ' ' + std::to_string(::getpid()) + '\n';
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+  ::close(fd);
+  return true;
 }
 
 void leave_answered_file() { std::ofstream(marker("answered_" + std::to_string(me))) << "answered\n"; }
@@ -196,7 +229,13 @@ int main() {
   for (;;) {
     std::int32_t istat = 0;
     x_rdat_p(work_tag, istat);
-    if (istat == 0) break;
+    if (istat == 0) {
+      note_stopped();
+      break;
+    }
+    if (holds_once(what)) {
+      for (;;) ::pause();
+    }
     if (slow) {
       if (first_job) leave_start_file();
       ::usleep(what == "stuck" ? 60000000 : 200000);
