@@ -130,6 +130,9 @@ void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accept
       ->check(whole_number(0, no_upper_bound));
   app.add_flag("--respawn", q.respawn,
                "Replace an ended worker under its index, at most pool-size times (default off)");
+  app.add_flag("--tail-copies", q.tail_copies,
+               "Once every job is out, an idle worker takes a copy of the job out the longest; the first "
+               "answer counts (default off)");
 }
 
 // A run that keeps a journal loses no finished evaluation when the master dies.

@@ -29,6 +29,7 @@ class trace_record final : public communicate::run_observer {
   void pool_started(const communicate::pool_event& e) override;
   void job_sent(const communicate::job_event& e) override;
   void result_filed(const communicate::result_event& e) override;
+  void result_dropped(const communicate::drop_event& e) override;
   void worker_ended(const communicate::end_event& e) override;
   void generation_done(const communicate::generation_event& e) override;
 

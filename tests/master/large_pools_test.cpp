@@ -33,14 +33,7 @@ using namespace master_test;
 constexpr int task_list_room = 33;
 constexpr int event_bound_polls = 6000;  // of 10 ms: a minute, ample on a loaded machine
 
-void prepare(const scratch_dir& dir, const std::string& disturbance) {
-  send_worker_logs_to(dir);
-  ::setenv("FARM_TEST_DISTURB", disturbance.c_str(), 1);
-  ::setenv("FARM_TEST_COUNT_JOBS", "1", 1);
-  ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_TEST_DISTURB:FARM_TEST_COUNT_JOBS", 1);
-  dir.write("seq_t.in", table_text());
-  dir.write("seq_d.in", table_text());
-}
+void prepare(const scratch_dir& dir, const std::string& disturbance) { prepare_disturbed_run(dir, disturbance, true); }
 
 std::vector<std::string> master_args(int workers, int population) {
   return {"--generations", "1", "--population", std::to_string(population), "--workers", std::to_string(workers)};

@@ -33,9 +33,15 @@
 //                     "answered_<index>"; worker 3 answers its first job with n reals (the
 //                     two above as far as they go, then zeros) once all the others have
 //                     answered theirs
-//   hold-once:<t>:<d> the first worker to get the job of candidate (t, d) leaves a file
+//   hold-once:<t>:<d>[:<ms>]
+//                     the first worker to get the job of candidate (t, d) leaves a file
 //                     "holding_<t>_<d>" holding its task identifier and process id and
-//                     sleeps, alive, until it is killed; every later one answers it
+//                     sleeps, alive, until it is killed or its master is gone; the second
+//                     leaves "copying_<t>_<d>" the same way and answers after ms
+//                     milliseconds (default 0); every later one answers at once
+//   slow-host:<host>:<ms>:<factor>
+//                     every job takes ms milliseconds, factor times as long on the host
+//                     named <host>
 //
 // With FARM_TEST_COUNT_JOBS set (exported too), every job a worker answers adds a line
 // "t d" to "evaluated_<index>_<task>" in its log directory: the first two reals of the
@@ -55,7 +61,9 @@
 #include <numeric>
 #include <span>
 #include <string>
+#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "communicate/process_table.hpp"
 #include "communicate/routing.hpp"
@@ -126,21 +134,46 @@ void note_stopped() {
   std::ofstream(marker("stopped_" + std::to_string(mytid))) << me << ' ' << get_nproc("vx") << ' ' << host << '\n';
 }
 
-// The first worker to take the candidate's job holds it: the marker is made by exactly one.
-bool holds_once(const std::string& what) {
-  constexpr std::string_view prefix = "hold-once:";
-  if (!what.starts_with(prefix)) return false;
-  const std::string rest = what.substr(prefix.size());
-  const std::string t = rest.substr(0, rest.find(':'));
-  const std::string d = rest.substr(rest.find(':') + 1);
-  if (r8_frm_p[0] != std::stod(t) || r8_frm_p[1] != std::stod(d)) return false;
-  const std::filesystem::path name = marker("holding_" + t + "_" + d);
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+// The fields of a disturbance after its prefix: "hold-once:1:5:300" gives 1, 5, 300.
+std::vector<std::string> fields_after(const std::string& what, std::string_view prefix) {
+  std::vector<std::string> fields;
+  std::istringstream rest(what.substr(prefix.size()));
+  for (std::string field; std::getline(rest, field, ':');) fields.push_back(field);
+  return fields;
+}
+
+// Leaves the marker "<name>" with this task's identifier and process id, if no worker has
+// made it before: exactly one worker makes each.
+bool made_first(const std::string& name) {
+  const int fd = ::open(marker(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return false;
   const std::string line = std::to_string(mytid) + ' ' + std::to_string(::getpid()) + '\n';
   [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
   ::close(fd);
   return true;
+}
+
+// The first worker to take the candidate's job holds it; the second (a copy of the job,
+// or the job handed on) answers it after a while; later ones at once.
+void take_job_held_once(const std::string& what) {
+  constexpr std::string_view prefix = "hold-once:";
+  if (!what.starts_with(prefix)) return;
+  const std::vector<std::string> f = fields_after(what, prefix);
+  if (r8_frm_p[0] != std::stod(f.at(0)) || r8_frm_p[1] != std::stod(f.at(1))) return;
+  const std::string candidate = f[0] + "_" + f[1];
+  if (made_first("holding_" + candidate)) hold_until_master_is_gone();
+  if (made_first("copying_" + candidate) && f.size() > 2) ::usleep(1000 * static_cast<useconds_t>(std::stoi(f[2])));
+}
+
+// slow-host: every job sleeps, longer on the one slow host.
+void sleep_as_the_host_says(const std::string& what) {
+  constexpr std::string_view prefix = "slow-host:";
+  if (!what.starts_with(prefix)) return;
+  const std::vector<std::string> f = fields_after(what, prefix);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const int ms = std::stoi(f.at(1)) * (f.at(0) == host ? std::stoi(f.at(2)) : 1);
+  ::usleep(1000 * static_cast<useconds_t>(ms));
 }
 
 void leave_answered_file() { std::ofstream(marker("answered_" + std::to_string(me))) << "answered\n"; }
@@ -233,9 +266,8 @@ int main() {
       note_stopped();
       break;
     }
-    if (holds_once(what)) {
-      for (;;) ::pause();
-    }
+    take_job_held_once(what);
+    sleep_as_the_host_says(what);
     if (slow) {
       if (first_job) leave_start_file();
       ::usleep(what == "stuck" ? 60000000 : 200000);
