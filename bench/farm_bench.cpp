@@ -4,12 +4,13 @@
 // virtual machine whose spawn path holds bench_daemon_worker and bench_direct_worker
 // (scripts/bench does all of that):
 //
-//   farm_bench [--generations N] [--spawn-runs N] [--balance-runs N]
+//   farm_bench [--generations N] [--spawn-runs N] [--balance-runs N] [--whole-run-pairs N]
 //              [--master PATH --tables DIR]
 //   farm_bench --on-hosts [RUNS]     inside scripts/vhosts: the benchmarks of several hosts
 //
 // --master and --tables name the master program and the directory of its two table files;
-// with them the master's own peak memory over one run is measured too.
+// with them the master's own peak memory over one run is measured too, and whole runs of
+// it with and without its journal.
 #include <pvm3.h>
 
 #include <cstdio>
@@ -33,6 +34,7 @@ namespace {
 
 struct settings {
   int generations = 200;
+  int whole_run_pairs = 6;
   int spawn_runs = 5;
   int balance_runs = 5;
   std::string master;
@@ -42,7 +44,7 @@ struct settings {
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "farm_bench: %s\nusage: farm_bench [--generations N] [--spawn-runs N] [--balance-runs N] "
-               "[--master PATH --tables DIR]\n",
+               "[--whole-run-pairs N] [--master PATH --tables DIR]\n",
                why);
   std::exit(2);
 }
@@ -63,6 +65,7 @@ settings read_settings(int argc, char** argv) {
     if (option == "--generations") s.generations = count_argument(value);
     else if (option == "--spawn-runs") s.spawn_runs = count_argument(value);
     else if (option == "--balance-runs") s.balance_runs = count_argument(value);
+    else if (option == "--whole-run-pairs") s.whole_run_pairs = count_argument(value);
     else if (option == "--master") s.master = value;
     else if (option == "--tables") s.tables = value;
     else usage("unknown option");
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
   if (!s.master.empty()) {
     results.master_peak_kib = bench::master_peak_rss_kib(s.master, s.tables);
     results.master_large_peak_kib = bench::master_peak_rss_kib(s.master, s.tables, communicate::max_workers);
+    results.whole_journal = bench::measure_whole_runs(s.master, s.whole_run_pairs, 200, {"--journal", "whole_run.journal"});
   }
 
   bench::print_table(results);

@@ -135,6 +135,20 @@ void balance_rows(const farm_results& r) {
   row("measured makespan (ms)", b.makespan_ms, -1);
   row("ideal / measured (%)", b.percent_of_ideal, -1, "", ">= 95", verdict(b.percent_of_ideal >= balance_goal_percent));
   row("cost-free queue in the same order / measured (%)", b.percent_of_greedy, -1);
+  row("--order longest-first, after one learning generation (ms)", b.longest_first_makespan_ms, -1);
+  row("  ideal / measured (%)", b.longest_first_percent_of_ideal, -1, "", ">= 95",
+      verdict(b.longest_first_percent_of_ideal >= balance_goal_percent));
+}
+
+void whole_run_rows(const farm_results& r) {
+  const whole_run_figures& f = r.whole_journal;
+  if (f.pairs == 0) return;
+  std::printf("\nwhole runs of the master, %d generations of 200 on 12 workers, --journal on (with) against off "
+              "(without),\nseparate processes taking turns, %d pairs:\n",
+              f.generations, f.pairs);
+  std::printf("  %-48s %9s %9s  %-21s %s\n", "", "with", "without", "ratio (middle half)", "goal");
+  row("time of a run (ms)", f.with_ms, f.without_ms, ratio_cell(f.with_over_without), "<= 1.05",
+      verdict(f.with_over_without.median <= queue_ratio_goal));
 }
 
 void memory_rows(const farm_results& r) {
@@ -176,6 +190,7 @@ void print_table(const farm_results& r) {
   spawn_rows(r.spawn_large);
   balance_rows(r);
   scale_rows(r);
+  whole_run_rows(r);
   memory_rows(r);
   std::fflush(stdout);
 }

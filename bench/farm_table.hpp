@@ -10,6 +10,7 @@
 #include "bench/records_bench.hpp"
 #include "bench/scale_bench.hpp"
 #include "bench/spawn_bench.hpp"
+#include "bench/whole_runs.hpp"
 
 namespace bench {
 
@@ -17,6 +18,7 @@ struct farm_results {
   spawn_figures spawn;
   spawn_figures spawn_large;  // a pool of 200
   scale_figures scale;
+  whole_run_figures whole_journal;  // whole runs of the master, --journal on and off
   queue_figures queues;
   records_figures records;
   journal_figures journal;

@@ -56,7 +56,7 @@ double run_generation(variant& v, farm::journal_recorder& recorder, int generati
     const farm::generation_plan plan = planned(generation);
     recorder.begin(plan);
     communicate::x_cque_c(work_tag, p.program, population);
-    if (v.generation_synced) recorder.generation_complete(plan);
+    if (v.generation_synced) recorder.generation_complete(plan, communicate::rcv_c, communicate::r8_frm_c);
   } else {
     communicate::x_cque_c(work_tag, p.program, population);
   }

@@ -1,5 +1,7 @@
 #include "bench/master_memory.hpp"
 
+#include "bench/whole_runs.hpp"
+
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -30,20 +32,6 @@ bool copy_tables(const std::filesystem::path& from, const std::filesystem::path&
     }
   }
   return true;
-}
-
-// Tables of `rows` rows each, values 1 to rows and row r the positions r to r + 9 (wrapping),
-// for a run of a population larger than the sample tables hold.
-void write_tables(const std::filesystem::path& dir, int rows) {
-  for (const char* name : table_files) {
-    std::ofstream out(dir / name);
-    out << rows << '\n';
-    for (int i = 1; i <= rows; ++i) out << i << (i % 10 == 0 ? ".0\n" : ".0 ");
-    for (int r = 1; r <= rows; ++r) {
-      for (int k = 0; k < 10; ++k) out << ' ' << (r - 1 + k) % rows + 1;
-      out << '\n';
-    }
-  }
 }
 
 // The child: runs in `dir` with its standard output and error kept in files there,
@@ -105,7 +93,7 @@ std::optional<long> master_peak_rss_kib(const std::string& master, const std::st
     if (!copy_tables(tables, dir)) return std::nullopt;
   } else {
     // A population as large as the pool, one round: tables with as many rows.
-    write_tables(dir, workers);
+    write_bench_tables(dir, workers);
     args = {"--workers", std::to_string(workers), "--population", std::to_string(workers)};
   }
 

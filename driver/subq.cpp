@@ -12,6 +12,7 @@
 #include "farm/candidate_names.hpp"
 #include "driver/generation.hpp"
 #include "farm/run_journal.hpp"
+#include "farm/run_observers.hpp"
 #include "driver/run_state.hpp"
 
 namespace driver {
@@ -63,20 +64,21 @@ bool end_pool() {
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
   pool_state& p = pool();
-  // Without a journal every candidate goes to the pool; with one, only those it lacks.
+  // Without a journal every candidate goes to the pool; with one, only those it lacks; with
+  // results reused, only those whose inputs were not evaluated before.
   const farm::generation_plan plan = farm::plan_generation(generation_in_progress(), ipopsize, nin, plistin);
   communicate::snd_c = nin;
   farm::pack_jobs(plan, nin, plistin, communicate::r8_frm_p);
 
-  if (!plan.from_journal()) {
+  if (!plan.nothing_to_evaluate()) {
     if (p.once == 0) spawn_pool(p);
     farm::name_candidates_in_queue_lines(plan.generation, plan.to_evaluate);
     communicate::x_cque_c(work_tag, p.settings.program, plan.jobs());
   }
-  farm::generation_evaluated(plan);
-  if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
-
   nout = farm::put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
+  farm::generation_evaluated(plan, nout, plistout);
+  farm::record_reused_results(plan, nout, plistout);
+  if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
   ++p.igen;
 }
 

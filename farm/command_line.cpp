@@ -61,11 +61,12 @@ CLI::Validator program_name_check() {
       "");
 }
 
-CLI::Validator route_check() {
+// One of two names, as "direct" or "daemon".
+CLI::Validator either(const std::string& one, const std::string& other) {
   return CLI::Validator(
-      [](const std::string& name) -> std::string {
-        if (name == "direct" || name == "daemon") return {};
-        return "expects direct or daemon, not " + textio::quoted_text(name);
+      [=](const std::string& name) -> std::string {
+        if (name == one || name == other) return {};
+        return "expects " + one + " or " + other + ", not " + textio::quoted_text(name);
       },
       "");
 }
@@ -135,6 +136,19 @@ void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accept
                "answer counts (default off)");
 }
 
+// Which candidates become jobs and in what order: every default is the driver's.
+void add_plan_options(CLI::App& app, plan_settings& p, std::string& order_name, accepted_values& accepts) {
+  accepts["--order"] = "candidates|longest-first";
+  app.add_option("--order", order_name,
+                 "Jobs in candidate order, or the longest first, by times learned from earlier evaluations of "
+                 "the same inputs (default candidates)")
+      ->type_name("candidates|longest-first")
+      ->check(either("candidates", "longest-first"));
+  app.add_flag("--reuse-results", p.reuse_results,
+               "A candidate whose exact input was evaluated before (in this run or its journal) gets that "
+               "result without a job; the worker must be deterministic (default off)");
+}
+
 // A run that keeps a journal loses no finished evaluation when the master dies.
 void add_journal_options(CLI::App& app, journal_settings& j, accepted_values& accepts) {
   accepts["--journal"] = "FILE";
@@ -145,7 +159,8 @@ void add_journal_options(CLI::App& app, journal_settings& j, accepted_values& ac
       ->needs(journal);
 }
 
-void add_options(CLI::App& app, run_settings& s, std::string& route_name, accepted_values& accepts) {
+void add_options(CLI::App& app, run_settings& s, std::string& route_name, std::string& order_name,
+                 accepted_values& accepts) {
   const auto number = [&](const char* name, std::int32_t& value, std::int64_t low, std::int64_t high,
                           const std::string& help) {
     accepts[name] = accepted_range(low, high);
@@ -165,12 +180,13 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
          "Turns of the host list before the first start (default 0)");
   number("--rotation", s.pool.rotation, 0, no_upper_bound, "Turns of the host list after every start (default 1)");
   text("--route", route_name, "direct|daemon", "Task-to-task links or the daemons (default: FARM_ROUTE, else direct)")
-      ->check(route_check());
+      ->check(either("direct", "daemon"));
   text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)");
   text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
   add_queue_options(app, s.queue, accepts);
   add_observer_options(app, s.observers, accepts);
   add_journal_options(app, s.journal, accepts);
+  add_plan_options(app, s.plan, order_name, accepts);
 }
 
 // CLI11 names the option before the first colon of its message.
@@ -212,6 +228,7 @@ std::string extra_word_text(const std::string& word) {
 command_line_outcome read_command_line(int argc, const char* const* argv) {
   run_settings settings;
   std::string route_name;
+  std::string order_name;
   accepted_values accepts;
   CLI::App app{description, std::string(program_name)};
   app.footer(population_note);
@@ -220,7 +237,7 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
       ->type_name("FILE");
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.allow_extras();  // refused below, first word first
-  add_options(app, settings, route_name, accepts);
+  add_options(app, settings, route_name, order_name, accepts);
 
   command_line_outcome outcome;
   try {
@@ -244,6 +261,7 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
   if (!route_name.empty()) {
     settings.route = route_name == "daemon" ? communicate::route::daemon : communicate::route::direct;
   }
+  if (order_name == "longest-first") settings.plan.order = job_order::longest_first;
   outcome.settings = settings;
   return outcome;
 }

@@ -93,4 +93,23 @@ void jobs_record::worker_replaced(const communicate::replace_event& e) {
 
 void jobs_record::generation_done(const communicate::generation_event&) { out_.flush(); }
 
+// A reused result was evaluated by no worker of this generation: it has no worker or times
+// of its own. "same_candidate" names the candidate of the generation whose job it shares.
+void jobs_record::reused(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout) {
+  const vector_state& v = state_of_run().vectors;
+  const auto width = static_cast<std::size_t>(count);
+  const std::int64_t now = communicate::run_microseconds();
+  for (const reused_result& r : plan.reused) {
+    out_.text("{\"event\":\"reused\",\"generation\":").integer(plan.generation);
+    out_.text(",\"candidate\":").integer(r.candidate);
+    out_.text(",\"temperature_index\":").integer(row_of(v.tempindexs, r.candidate));
+    out_.text(",\"density_index\":").integer(row_of(v.densindexs, r.candidate));
+    if (r.same_candidate != 0) out_.text(",\"same_candidate\":").integer(r.same_candidate);
+    out_.text(",\"values\":").reals(std::span<const double>(plistout).subspan(static_cast<std::size_t>(r.candidate - 1) * width, width));
+    out_.text(",\"at_us\":").integer(now).text("}");
+    out_.end_line(now);
+  }
+  out_.flush();
+}
+
 }  // namespace farm

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "communicate/queue/run_events.hpp"
+#include "communicate/state.hpp"
+#include "farm/generation_plan.hpp"
 #include "farm/record_writer.hpp"
 
 namespace farm {
@@ -21,6 +23,9 @@ class jobs_record final : public communicate::run_observer {
   void worker_ended(const communicate::end_event& e) override;
   void worker_replaced(const communicate::replace_event& e) override;
   void generation_done(const communicate::generation_event& e) override;
+
+  // The generation's results known without a job: their values in plistout.
+  void reused(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout);
 
   void finish() { out_.close(); }
 

@@ -6,6 +6,7 @@
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
 #include "farm/run_journal.hpp"
+#include "farm/run_memory.hpp"
 #include "farm/run_observers.hpp"
 #include "textio/textio.hpp"
 
@@ -26,6 +27,7 @@ void put_in_force(const run_settings& settings) {
 
 void open_run(const run_settings& settings) {
   put_in_force(settings);
+  start_run_memory(settings.plan);  // before the journal, which it learns from
   start_journal(settings);
   start_run_observers(settings.observers, settings.generations);
 }

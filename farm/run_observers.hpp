@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "communicate/state.hpp"
+#include "farm/generation_plan.hpp"
 #include "farm/run_settings.hpp"
 
 namespace farm {
@@ -18,5 +20,10 @@ void start_run_observers(const observer_settings& settings, std::int32_t generat
 // At the normal end of a run: clears the progress line, writes the summary when asked,
 // closes the files.
 void finish_run_observers();
+
+// The results of a generation known without a job (reuse of results), in the record of
+// the run (an event "reused" each) and the trace (one instant event), once the
+// generation's results are in candidate order in plistout, `count` reals each.
+void record_reused_results(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout);
 
 }  // namespace farm

@@ -134,6 +134,14 @@ void trace_record::worker_ended(const communicate::end_event& e) {
   out_.flush();
 }
 
+void trace_record::reused(const generation_plan& plan) {
+  const std::int64_t now = communicate::run_microseconds();
+  const std::string name = "generation " + std::to_string(plan.generation) + ": " + std::to_string(plan.reused.size()) +
+                           " results reused";
+  begin('i', name, no_host_process, 0).text(",\"s\":\"g\",\"cat\":\"reuse\",\"ts\":").integer(now);
+  end(now);
+}
+
 void trace_record::generation_done(const communicate::generation_event& e) {
   std::array<char, 48> name{};
   std::snprintf(name.data(), name.size(), "generation %d done", static_cast<int>(run_generation(e.generation)));

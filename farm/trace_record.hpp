@@ -14,6 +14,7 @@
 #include "communicate/fixed_text.hpp"
 #include "communicate/limits.hpp"
 #include "communicate/queue/run_events.hpp"
+#include "farm/generation_plan.hpp"
 #include "farm/record_writer.hpp"
 
 namespace farm {
@@ -32,6 +33,9 @@ class trace_record final : public communicate::run_observer {
   void result_dropped(const communicate::drop_event& e) override;
   void worker_ended(const communicate::end_event& e) override;
   void generation_done(const communicate::generation_event& e) override;
+
+  // One instant event: how many results of the generation were reused.
+  void reused(const generation_plan& plan);
 
   void finish();
 

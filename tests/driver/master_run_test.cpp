@@ -94,6 +94,7 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
        "master: --program: expects a program name of 1 to 30 characters without blanks, not \"" + thirty_one +
            "\""},
       {{"--route", "tcp"}, "", "master: --route: expects direct or daemon, not \"tcp\""},
+      {{"--order", "random"}, "", "master: --order: expects candidates or longest-first, not \"random\""},
       {{"--job-timeout", "0"}, "", "master: --job-timeout: expects a whole number of 1 or more, not \"0\""},
       {{"--job-timeout", "2.5"}, "", "master: --job-timeout: expects a whole number of 1 or more, not \"2.5\""},
       {{"--job-timeout"}, "", "master: --job-timeout: needs a value (a whole number of 1 or more)"},

@@ -39,8 +39,6 @@ std::vector<std::string> master_args(int workers, int population) {
   return {"--generations", "1", "--population", std::to_string(population), "--workers", std::to_string(workers)};
 }
 
-using candidate = std::pair<int, int>;  // temperature and density row
-
 // Every candidate the workers evaluated, and how many each worker evaluated.
 struct evaluations {
   std::multiset<candidate> candidates;

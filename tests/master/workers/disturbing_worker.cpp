@@ -42,6 +42,10 @@
 //   slow-host:<host>:<ms>:<factor>
 //                     every job takes ms milliseconds, factor times as long on the host
 //                     named <host>
+//   timed-by-density:<ms>
+//                     the job of a candidate of density row d takes ms * ((7 d) mod 12)
+//                     milliseconds: candidates 1 to 12 take 0 to 11 times ms, in an order
+//                     of no pattern
 //
 // With FARM_TEST_COUNT_JOBS set (exported too), every job a worker answers adds a line
 // "t d" to "evaluated_<index>_<task>" in its log directory: the first two reals of the
@@ -165,6 +169,13 @@ void take_job_held_once(const std::string& what) {
   if (made_first("copying_" + candidate) && f.size() > 2) ::usleep(1000 * static_cast<useconds_t>(std::stoi(f[2])));
 }
 
+void sleep_by_density(const std::string& what) {
+  constexpr std::string_view prefix = "timed-by-density:";
+  if (!what.starts_with(prefix)) return;
+  const int d = static_cast<int>(r8_frm_p[1]);
+  ::usleep(1000 * static_cast<useconds_t>(std::stoi(fields_after(what, prefix).at(0)) * ((7 * d) % 12)));
+}
+
 // slow-host: every job sleeps, longer on the one slow host.
 void sleep_as_the_host_says(const std::string& what) {
   constexpr std::string_view prefix = "slow-host:";
@@ -268,6 +279,7 @@ int main() {
     }
     take_job_held_once(what);
     sleep_as_the_host_says(what);
+    sleep_by_density(what);
     if (slow) {
       if (first_job) leave_start_file();
       ::usleep(what == "stuck" ? 60000000 : 200000);
