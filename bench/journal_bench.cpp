@@ -1,6 +1,6 @@
 // The journal is written as a real run writes it: the recorder observes the queue, the
-// file lies in the working directory, and each generation ends with its record and an
-// fdatasync. The replay reads a journal written beforehand and plans every generation
+// file lies in the working directory, each generation ends with its record, and the
+// file's thread syncs it once a second. The replay reads a journal written beforehand and plans every generation
 // from it, digests of the inputs checked, results put back in candidate order: all that a
 // resumed run does before its report.
 #include "bench/journal_bench.hpp"
@@ -35,7 +35,7 @@ struct variant {
   const pool* workers_of;
   bool journaled;
   bool long_jobs;
-  bool generation_synced = true;  // the generation's record and the sync after it
+  bool generation_synced = true;  // the generation's record
   std::vector<double> us_per_job{};
 };
 
@@ -128,7 +128,7 @@ double replay_ms(const std::vector<std::byte>& bytes) {
 journal_figures measure_journal(int generations) {
   communicate::snd_c = reals_per_job;
   fill_jobs(communicate::r8_frm_p, {});
-  // As in a run far from its last generation: every generation's sync is left to the file's thread.
+  // As in a run far from its last generation: the syncs are the file's thread's.
   farm::journal_recorder recorder(farm::journal::journal_file::create("bench.journal"),
                                     farm::journal::new_journal_layout, std::numeric_limits<std::int32_t>::max());
   recorder.write_start({generations, population, "bench", {}, {}});
