@@ -5,6 +5,7 @@
 #   <prefix>/include/evalfarm/fortran/evalfarm.mod   (compiler-specific)
 #   <prefix>/lib/cmake/evalfarm/                     find_package(evalfarm [COMPONENTS fortran])
 #   <prefix>/lib/pkgconfig/evalfarm.pc               pkg-config --cflags --libs evalfarm
+#   <prefix>/lib/pkgconfig/evalfarm-fortran.pc       pkg-config --cflags --libs evalfarm-fortran
 #   <prefix>/lib/python3/dist-packages/evalfarm/     import evalfarm (with that folder on PYTHONPATH)
 #
 # The package defines evalfarm::evalfarm (C, C++) and evalfarm::fortran.
@@ -41,6 +42,9 @@ if(FARM_SANITIZE)
 endif()
 include(${PROJECT_SOURCE_DIR}/cmake/pkg_config_install.cmake)
 install_pkg_config_file(evalfarm evalfarm PC_SANITIZE)
+if(TARGET evalfarm_fortran)
+  install_pkg_config_file(evalfarm-fortran evalfarm)
+endif()
 
 # The Python package finds the library by its place relative to the package's own.
 install(FILES ${evalfarm_python_sources}

@@ -3,7 +3,8 @@
 #   <prefix>/bin/master                 the master program
 #   <prefix>/bin/evalfarm-vm            runs a command in a private one-host virtual machine
 #   <prefix>/libexec/evalfarm/vx        the example worker: the wrapper's default ep path
-#   <prefix>/share/evalfarm/seq_d.in, seq_t.in   the sample tables
+#   <prefix>/share/evalfarm/seq_d.in, seq_t.in   the sample tables (and the small ones)
+#   <prefix>/share/doc/evalfarm/        README.md, tables.md (the table format), WORKERS.md
 #   <prefix>/share/man/man1/master.1    the manual page, made from master --help
 #   <prefix>/lib/pkgconfig/communicate.pc
 set(FARM_WORKER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/evalfarm)
@@ -11,7 +12,11 @@ set(FARM_WORKER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/evalfarm)
 install(TARGETS master RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(TARGETS vx RUNTIME DESTINATION ${FARM_WORKER_DIR} COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/tables/seq_d.in ${PROJECT_SOURCE_DIR}/examples/tables/seq_t.in
+              ${PROJECT_SOURCE_DIR}/examples/tables/small_seq_d.in ${PROJECT_SOURCE_DIR}/examples/tables/small_seq_t.in
         DESTINATION ${CMAKE_INSTALL_DATADIR}/evalfarm COMPONENT programs)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/tables.md
+              ${PROJECT_SOURCE_DIR}/communicate/WORKERS.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 
 # The wrapper is scripts/with-vm; installed, it spawns from the installed workers unless
 # --ep says otherwise. The prefix is the one of the install itself (cmake --install
@@ -32,8 +37,8 @@ if(HELP2MAN)
   set(master_page ${CMAKE_CURRENT_BINARY_DIR}/master.1)
   add_custom_command(OUTPUT ${master_page}
     COMMAND ${HELP2MAN} --no-info --section=1 "--name=master of a PVM evaluation farm"
-            --output=${master_page} $<TARGET_FILE:master>
-    DEPENDS master VERBATIM)
+            --include=${PROJECT_SOURCE_DIR}/cmake/master.h2m --output=${master_page} $<TARGET_FILE:master>
+    DEPENDS master ${PROJECT_SOURCE_DIR}/cmake/master.h2m VERBATIM)
   add_custom_target(master_man_page ALL DEPENDS ${master_page})
   install(FILES ${master_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 else()

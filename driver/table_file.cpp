@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "driver/load_failure.hpp"
@@ -13,6 +16,14 @@
 namespace driver::tables {
 
 namespace {
+
+// A table the run cannot use: the loud load stops on it, the quiet count reports it.
+class table_refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void refuse(const std::string& cause) { throw table_refusal(cause); }
 
 std::string at_line(const textio::list_reader& reader, int line) {
   return reader.name() + ", line " + std::to_string(line);
@@ -25,11 +36,11 @@ std::string file_ends(const textio::list_reader& reader) {
 std::int32_t read_count(textio::list_reader& reader) {
   std::int32_t count = 0;
   textio::list_read read = reader.read_integers(std::span(&count, 1));
-  if (!read.complete) stop_on_input(file_ends(reader) + ", before the value count");
-  if (read.empty_fields != 0) stop_on_input(at_line(reader, reader.line()) + ": the value count is empty");
+  if (!read.complete) refuse(file_ends(reader) + ", before the value count");
+  if (read.empty_fields != 0) refuse(at_line(reader, reader.line()) + ": the value count is empty");
   if (count > max_table_values) {
-    stop_on_input(at_line(reader, reader.line()) + ": value count " + std::to_string(count) +
-                  " is above the limit of " + std::to_string(max_table_values));
+    refuse(at_line(reader, reader.line()) + ": value count " + std::to_string(count) +
+           " is above the limit of " + std::to_string(max_table_values));
   }
   return count;
 }
@@ -40,9 +51,9 @@ void read_values(textio::list_reader& reader, std::int32_t count, value_list& va
   auto wanted = static_cast<std::size_t>(std::max(count, 0));
   textio::list_read read = reader.read_reals(std::span(values).first(wanted));
   if (read.complete) return;
-  if (wanted == 0) stop_on_input(file_ends(reader) + ", before the value list");
-  stop_on_input(file_ends(reader) + ", with " + std::to_string(read.items) + " of " + std::to_string(wanted) +
-                " values read");
+  if (wanted == 0) refuse(file_ends(reader) + ", before the value list");
+  refuse(file_ends(reader) + ", with " + std::to_string(read.items) + " of " + std::to_string(wanted) +
+         " values read");
 }
 
 void echo_values(std::string_view label, const value_list& values, std::int32_t count) {
@@ -57,9 +68,8 @@ void check_entries(const textio::list_reader& reader, std::int32_t row_number, c
                    const std::array<int, row_width>& lines) {
   for (std::size_t c = 0; c < row.size(); ++c) {
     if (row[c] >= 1 && row[c] <= max_table_values) continue;
-    stop_on_input(at_line(reader, lines[c]) + ": row " + std::to_string(row_number) + ", column " +
-                  std::to_string(c + 1) + ": entry " + std::to_string(row[c]) +
-                  " is not a position from 1 to " + std::to_string(max_table_values));
+    refuse(at_line(reader, lines[c]) + ": row " + std::to_string(row_number) + ", column " +
+           std::to_string(c + 1) + ": entry " + std::to_string(row[c]) + " is not a position from 1 to " + std::to_string(max_table_values));
   }
 }
 
@@ -74,11 +84,26 @@ std::int32_t read_rows(textio::list_reader& reader, index_table& rows) {
     index_row& row = fits ? rows[static_cast<std::size_t>(loaded)] : beyond_the_table;
     if (!reader.read_integers(row, lines).complete) return loaded;
     if (!fits) {
-      stop_on_input(at_line(reader, lines.front()) + ": row " + std::to_string(loaded + 1) +
-                    " is above the limit of " + std::to_string(max_table_rows) + " rows");
+      refuse(at_line(reader, lines.front()) + ": row " + std::to_string(loaded + 1) +
+             " is above the limit of " + std::to_string(max_table_rows) + " rows");
     }
     ++loaded;
     check_entries(reader, loaded, row, lines);
+  }
+}
+
+// The whole file, echoing the value list when echo_label is given.
+std::int32_t read_table(const std::string& path, std::optional<std::string_view> echo_label, value_list& values,
+                        index_table& rows) {
+  textio::list_reader reader;
+  if (int error = reader.open(path); error != 0) refuse("cannot open " + path + ": " + std::strerror(error));
+  try {
+    std::int32_t count = read_count(reader);
+    read_values(reader, count, values);
+    if (echo_label) echo_values(*echo_label, values, count);
+    return read_rows(reader, rows);
+  } catch (const textio::list_read_error& unreadable) {
+    refuse(unreadable.what());
   }
 }
 
@@ -86,17 +111,20 @@ std::int32_t read_rows(textio::list_reader& reader, index_table& rows) {
 
 std::int32_t load_table_file(const std::string& path, std::string_view echo_label,
                              value_list& values, index_table& rows) {
-  textio::list_reader reader;
-  if (int error = reader.open(path); error != 0) {
-    stop_on_input("cannot open " + path + ": " + std::strerror(error));
-  }
   try {
-    std::int32_t count = read_count(reader);
-    read_values(reader, count, values);
-    echo_values(echo_label, values, count);
-    return read_rows(reader, rows);
-  } catch (const textio::list_read_error& unreadable) {
-    stop_on_input(unreadable.what());
+    return read_table(path, echo_label, values, rows);
+  } catch (const table_refusal& refused) {
+    stop_on_input(refused.what());
+  }
+}
+
+table_rows count_table_rows(const std::string& path) {
+  auto values = std::make_unique<value_list>();
+  auto rows = std::make_unique<index_table>();
+  try {
+    return {read_table(path, std::nullopt, *values, *rows), {}};
+  } catch (const table_refusal& refused) {
+    return {0, refused.what()};
   }
 }
 

@@ -20,4 +20,15 @@ namespace driver::tables {
 std::int32_t load_table_file(const std::string& path, std::string_view echo_label,
                              value_list& values, index_table& rows);
 
+// What a quiet reading of a table file found: its complete rows, or the cause the load
+// would stop on (then rows is 0).
+struct table_rows {
+  std::int32_t rows = 0;
+  std::string refusal;
+};
+
+// Reads the file as load_table_file does, but writes nothing and never stops: for a
+// check of a run's settings against the tables before the run starts.
+table_rows count_table_rows(const std::string& path);
+
 }  // namespace driver::tables

@@ -14,6 +14,7 @@
 
 #include "communicate/limits.hpp"
 #include "driver/limits.hpp"
+#include "farm/population_tables.hpp"
 #include "textio/list_reader.hpp"
 
 #ifndef EVALFARM_VERSION
@@ -74,13 +75,17 @@ CLI::Validator either(const std::string& one, const std::string& other) {
 constexpr const char* description =
     "Evaluates a population of candidates on a pool of worker tasks of a PVM virtual\n"
     "machine and writes the generation report to standard output and to fort.10.\n"
-    "The master must run inside a virtual machine (evalfarm-vm starts one for one host).";
+    "The master must run inside a virtual machine (evalfarm-vm starts one, of this host\n"
+    "or of the hosts of a PVM hostfile).";
 
 constexpr const char* population_note =
     "\nThe population is the test driver's: generation g pairs temperature row g with\n"
     "density rows 1 to P. So --generations N needs N rows in the temperature table and\n"
-    "--population P needs P rows in the density table; with fewer, the run stops with\n"
-    "the line naming the index that is out of range, before any worker starts.\n"
+    "--population P needs P rows in the density table; a command line asking for more\n"
+    "than the tables hold is refused (status 2) before anything is written or started.\n"
+    "The test driver's own run (no --generations, --population 12) on tables of fewer\n"
+    "rows stops instead with the line naming the index that is out of range, before any\n"
+    "worker starts (status 1).\n"
     "\n"
     "A pool of more than 33 workers is started as sub-pools of 33 (the last one smaller),\n"
     "spread over the hosts in one rotation; each sub-pool is told its own task list, so\n"
@@ -93,9 +98,10 @@ constexpr const char* population_note =
     "option (TOML or INI), for example 'generations = 3' or 'program = \"vx\"'; an option\n"
     "given on the command line wins over the file.\n"
     "\n"
-    "Exit status: 0 after a normal run, 2 for a refused command line, another non-zero\n"
-    "status when the run stops on an error (the error is one line on standard output or\n"
-    "in fort.1).";
+    "Exit status: 0 after a normal run; 1 when the run stops on an error (its line is on\n"
+    "standard output, in fort.1, or for a file or stream on standard error); 2 when the\n"
+    "run is refused before it starts (the command line, the config file, the tables'\n"
+    "rows, the journal); 128+n when signal n (SIGINT, SIGTERM, SIGHUP) ends it.";
 
 // What each option accepts, for the refusal of an option given without its value.
 using accepted_values = std::map<std::string, std::string, std::less<>>;
@@ -212,8 +218,15 @@ std::string refusal_line(const CLI::Error& error, const accepted_values& accepts
     what = "--config: cannot read the file (" + what + ")";
   } else if (dynamic_cast<const CLI::ConfigError*>(&error) != nullptr) {
     constexpr std::string_view unknown = "not able to parse ";
+    constexpr std::string_view command_line_only = ": This option is not allowed in a configuration file";
     const std::size_t at = what.find(unknown);
-    what = "--config: " + (at == std::string::npos ? what : "unknown setting " + textio::quoted_text(what.substr(at + unknown.size())));
+    const std::size_t only_at = what.find(command_line_only);
+    if (only_at != std::string::npos) {
+      what = "--config: " + textio::quoted_text(what.substr(0, only_at)) +
+             " belongs on the command line, not in a config file";
+    } else {
+      what = "--config: " + (at == std::string::npos ? what : "unknown setting " + textio::quoted_text(what.substr(at + unknown.size())));
+    }
   }
   return refusal_line(what);
 }
@@ -238,6 +251,12 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.allow_extras();  // refused below, first word first
   add_options(app, settings, route_name, order_name, accepts);
+  // A question about a run, not a setting of one: a config file cannot hold it.
+  bool checking_only = false;
+  app.add_flag("--check", checking_only,
+               "Check the settings and the tables' rows, then end: status 0, or 2 and the refusal; "
+               "nothing is written or started")
+      ->configurable(false);
 
   command_line_outcome outcome;
   try {
@@ -262,7 +281,13 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
     settings.route = route_name == "daemon" ? communicate::route::daemon : communicate::route::direct;
   }
   if (order_name == "longest-first") settings.plan.order = job_order::longest_first;
-  outcome.settings = settings;
+  const table_check check = checking_only ? table_check::everything : table_check::before_run;
+  if (std::string refused = population_table_refusal(settings, check); !refused.empty()) {
+    outcome.error = refused + "\n";
+    outcome.exit_status = usage_status;
+    return outcome;
+  }
+  if (!checking_only) outcome.settings = settings;
   return outcome;
 }
 

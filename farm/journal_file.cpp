@@ -135,7 +135,8 @@ journal_file::journal_file(journal_file&& other) noexcept
       window_(other.window_),
       window_start_(other.window_start_),
       records_end_(other.records_end_),
-      file_size_(other.file_size_) {
+      file_size_(other.file_size_),
+      remove_below_(other.remove_below_) {
   other.fd_ = -1;
   other.syncing_ = nullptr;
   other.window_ = nullptr;
@@ -147,6 +148,7 @@ journal_file::journal_file(journal_file&& other) noexcept
 // to close. Nothing here may stop the process: this may run while it exits.
 journal_file::~journal_file() {
   if (syncing_ == nullptr) return;
+  if (records_end_ < remove_below_) ::unlink(path_.c_str());
   if (file_size_ != records_end_ && ::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
   if (window_ != nullptr) ::munmap(window_, reserve_bytes);
   if (syncing_->unsynced.exchange(false)) fdatasync_retrying(fd_);

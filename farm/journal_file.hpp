@@ -46,6 +46,10 @@ class journal_file {
   void sync();
   // Onto the disk soon, on the file's thread.
   void sync_soon();
+  // A file this run made that ends holding no more than it holds now (its mark and
+  // header: a run refused at its start, say) is removed at its end, since a resume could
+  // take nothing from it and its presence would refuse the next run without --resume.
+  void remove_at_end_unless_grown() { remove_below_ = records_end_ + 1; }
 
  private:
   journal_file(std::string path, int fd, std::size_t records_end);
@@ -62,6 +66,7 @@ class journal_file {
   std::size_t window_start_ = 0;  // the file offset it begins at
   std::size_t records_end_ = 0;   // the file offset after the last record
   std::size_t file_size_ = 0;     // what the file holds, records and reserve
+  std::size_t remove_below_ = 0;  // the file is removed at its end when its records end before this
 };
 
 }  // namespace farm::journal

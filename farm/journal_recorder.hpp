@@ -19,7 +19,8 @@ class journal_recorder final : public communicate::run_observer {
   journal_recorder(journal::journal_file file, journal::layout l, std::int32_t generations)
       : file_(std::move(file)), layout_(l), generations_(generations) {}
 
-  // The file mark and the header of a new journal, onto the disk with the first sync.
+  // The file mark and the header of a new journal, onto the disk with the first sync. A
+  // journal that takes no record after them is removed at its end.
   void write_start(const journal::header& run);
 
   // Each result's evaluation time too, for the longest-first order of a resumed run.

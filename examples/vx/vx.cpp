@@ -10,14 +10,21 @@
 // The log file goes to the directory named by the environment variable FARM_LOGDIR
 // (created when missing; the run scripts set it). Without it the worker stops at once
 // with one line in fort.99 of its working directory.
+//
+// FARM_VX_DELAY (seconds, a decimal number up to an hour) makes every evaluation take at
+// least that long, like a real model: for trying progress, timelines and interruptions.
 #include <pvm3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <span>
 #include <string_view>
+#include <thread>
 
 #include "communicate/state.hpp"
 #include "communicate/worker_messaging.hpp"
@@ -31,6 +38,8 @@ constexpr std::string_view parent = "master";          // the program that spawn
 constexpr std::string_view log_dir_variable = "FARM_LOGDIR";
 constexpr std::int32_t task_list_tag = 1;
 constexpr std::int32_t work_tag = 2;                   // vectors in, results out, the stop notice
+constexpr std::string_view delay_variable = "FARM_VX_DELAY";
+constexpr double longest_delay_seconds = 3600.0;
 
 struct evaluation {
   double fitness;  // larger is better
@@ -64,11 +73,28 @@ evaluation evaluate(std::span<const double> vector) {
   return {1.0 - squared_deviation / static_cast<double>(pairs), figure};
 }
 
+// The time every evaluation takes at least. A value that is no number of seconds from 0
+// to an hour is named in the log and not taken.
+std::chrono::duration<double> evaluation_delay() {
+  const char* text = std::getenv(std::string(delay_variable).c_str());
+  if (text == nullptr || *text == '\0') return {};
+  const std::string_view given(text);
+  double seconds = 0.0;
+  const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), seconds);
+  if (error != std::errc() || end != given.data() + given.size() || !(seconds >= 0.0) ||
+      seconds > longest_delay_seconds) {
+    textio::write_free(communicate::log_unit, {"FARM_VX_DELAY is not a number of seconds from 0 to 3600; not taken"});
+    return {};
+  }
+  return std::chrono::duration<double>(seconds);
+}
+
 }  // namespace
 
 int main() {
   communicate::myinit(program, parent, log_dir_variable);
   communicate::x_rtids_p(task_list_tag, program);
+  const std::chrono::duration<double> delay = evaluation_delay();
 
   for (;;) {
     std::int32_t istat = 0;
@@ -77,6 +103,7 @@ int main() {
 
     const auto vector = std::span<const double>(communicate::r8_frm_p).first(static_cast<std::size_t>(communicate::rcv_p));
     const evaluation result = evaluate(vector);
+    if (delay.count() > 0.0) std::this_thread::sleep_for(delay);
     communicate::r8_frm_c[0] = result.fitness;
     communicate::r8_frm_c[1] = result.figure;
     communicate::snd_p = 2;

@@ -107,6 +107,8 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
       {{"seq_d.in"}, "", "master: unexpected argument \"seq_d.in\""},
       {{"--config", "run.toml"}, "workers = 400\n", "master: --workers: expects a whole number from 0 to 200, not \"400\""},
       {{"--config", "run.toml"}, "threads = 4\n", "master: --config: unknown setting \"threads\""},
+      {{"--config", "run.toml"}, "check = true\n",
+       "master: --config: \"check\" belongs on the command line, not in a config file"},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -145,14 +147,10 @@ TEST(master_command_line, HelpAndVersionWriteOnlyStandardOutput) {
   EXPECT_TRUE(work.names().empty());
 }
 
-// Runs that stop on their tables before any worker is spawned show which files and
-// which population the settings chose.
+// Runs refused on their tables before anything starts show which files and which
+// population the settings chose.
 TEST(master_command_line, TablesAndPopulationComeFromTheOptionsOrTheConfigFile) {
   const std::string density = small_density_values + small_density_row + small_density_row;
-  const std::string two_rows_stop_at_three =
-      small_density_echo + " ndens=           2\n" + small_temperature_lines +
-      " ERROR(STOP):densindexs(" "           3" " )=" "   3.00000000000000     " "  > ndens=" "\n"
-      "           2" "\n";
   struct settings_case {
     const char* name;
     std::vector<std::string> args;
@@ -173,10 +171,108 @@ TEST(master_command_line, TablesAndPopulationComeFromTheOptionsOrTheConfigFile) 
     work.write("sub/t.tab", small_temperature);
     if (!c.config.empty()) work.write("run.toml", c.config);
     const child_end end = run_program(work, MASTER_PROGRAM, c.args);
-    EXPECT_EQ(end.out, two_rows_stop_at_three);
-    EXPECT_EQ(end.err, "");
-    EXPECT_EQ(end.exit_status, 1);
+    // A population the density table cannot serve is refused at the command line.
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "master: a population of 3 needs 3 rows in the density table d.tab, which has 2 "
+                       "(candidate j takes density row j)\n");
+    EXPECT_EQ(end.exit_status, 2);
   }
+}
+
+// ---- the settings against the tables' rows ------------------------------------------
+
+struct rows_case {
+  const char* name;
+  std::vector<std::string> args;
+  std::string config;  // written as run.toml when not empty
+  std::string err;     // empty: accepted
+};
+
+// One temperature row and two density rows, in seq_t.in and seq_d.in; a second
+// temperature table of three rows in sub/t.tab; bad.in cannot be read as a table.
+void write_row_tables(const scratch_dir& work) {
+  work.write("seq_d.in", small_density_values + small_density_row + small_density_row);
+  work.write("seq_t.in", small_temperature);
+  std::filesystem::create_directory(work.path() / "sub");
+  work.write("sub/t.tab", "1\n1000.0\n" + std::string(3, '\n') + "1 1 1 1 1 1 1 1 1 1\n1 1 1 1 1 1 1 1 1 1\n"
+                          "1 1 1 1 1 1 1 1 1 1\n");
+  work.write("bad.in", "2\n1.0 x\n");
+}
+
+// Generation g takes temperature row g and candidate j density row j: a run asking for
+// more rows than the tables hold is refused before anything is written or joined (a
+// journal included), with one line, status 2; --check says the same and runs nothing.
+TEST(master_command_line, GenerationsAndPopulationBeyondTheTablesAreRefusedBeforeAnythingStarts) {
+  const std::string two_generations =
+      "master: 2 generations need 2 rows in the temperature table seq_t.in, which has 1 "
+      "(generation g takes temperature row g)";
+  const std::string population_of_three =
+      "master: a population of 3 needs 3 rows in the density table seq_d.in, which has 2 "
+      "(candidate j takes density row j)";
+  const std::vector<rows_case> cases = {
+      {"generations", {"--generations", "2", "--population", "2"}, "", two_generations},
+      {"population", {"--population", "3"}, "", population_of_three},
+      {"both short: the temperature table is named first", {"--generations", "2", "--population", "3"}, "",
+       two_generations},
+      {"from the config file", {"--config", "run.toml"},
+       "generations = 4\npopulation = 2\ntemperature-table = \"sub/t.tab\"\n",
+       "master: 4 generations need 4 rows in the temperature table sub/t.tab, which has 3 "
+       "(generation g takes temperature row g)"},
+      {"the check: fitting settings", {"--check", "--generations", "1", "--population", "2"}, "", ""},
+      {"the check: three generations of sub/t.tab", {"--check", "--generations", "3", "--population", "1",
+                                                     "--temperature-table", "sub/t.tab"}, "", ""},
+      {"the check: no candidates need no rows", {"--check", "--generations", "9", "--population", "0"}, "", ""},
+      {"the check: the driver's own twelve candidates", {"--check"}, "",
+       "master: a population of 12 needs 12 rows in the density table seq_d.in, which has 2 "
+       "(candidate j takes density row j)"},
+      {"the check: too many generations", {"--check", "--generations", "2", "--population", "1"}, "",
+       two_generations},
+      {"the check: a missing table", {"--check", "--density-table", "none.in"}, "",
+       "master: cannot open none.in: No such file or directory"},
+      {"the check: a table the load refuses", {"--check", "--temperature-table", "bad.in"}, "",
+       "master: bad.in, line 2: \"x\" is not a real number"},
+  };
+  for (const rows_case& c : cases) {
+    for (const bool journal : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (journal ? ", with a journal" : ""));
+      scratch_dir work;
+      write_row_tables(work);
+      if (!c.config.empty()) work.write("run.toml", c.config);
+      const std::set<std::string> before = work.names();
+      std::vector<std::string> args = c.args;
+      if (journal) args.insert(args.end(), {"--journal", "run.journal"});
+      const child_end end = run_program(work, MASTER_PROGRAM, args);
+      EXPECT_EQ(end.out, "");
+      EXPECT_EQ(end.err, c.err.empty() ? "" : c.err + "\n");
+      EXPECT_EQ(end.exit_status, c.err.empty() ? 0 : 2);
+      EXPECT_EQ(work.names(), before) << "no file written, no journal made";
+    }
+  }
+}
+
+// A journal made for a run that stops before its first result holds nothing to resume,
+// and would refuse the corrected command: it is removed.
+TEST(master_run, AJournalOfARunStoppedBeforeItsFirstResultIsRemoved) {
+  scratch_dir work;
+  work.write("seq_d.in", small_density_values + small_density_row);
+  work.write("seq_t.in", small_temperature);
+  const child_end end = run_program(work, MASTER_PROGRAM, {"--journal", "run.journal"});
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_NE(end.out.find("ERROR(STOP):densindexs("), std::string::npos) << end.out;
+  EXPECT_EQ(work.names(), (std::set<std::string>{"seq_d.in", "seq_t.in"}));
+}
+
+// A table the check cannot read is left to the run's own load, which names the fault on
+// standard output as it always has (status 1).
+TEST(master_run, ATableTheCheckCannotReadIsLeftToTheLoad) {
+  scratch_dir work;
+  work.write("seq_d.in", small_density_values + small_density_row);
+  work.write("seq_t.in", small_temperature);
+  const child_end end = run_program(work, MASTER_PROGRAM, {"--population", "1", "--density-table", "none.in"});
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(end.err, "");
+  EXPECT_EQ(end.out, "ERROR(STOP): cannot open none.in: No such file or directory\n");
+  EXPECT_EQ(work.names(), (std::set<std::string>{"seq_d.in", "seq_t.in"}));
 }
 
 }  // namespace

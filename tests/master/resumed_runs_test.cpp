@@ -385,6 +385,20 @@ TEST(TornJournal, CutAtEveryByteOfItsLastRecordsStillResumesToTheSameOutput) {
   }
 }
 
+// ---- a run that never started ---------------------------------------------------------------
+
+// A worker program the machine cannot start stops the run before its first result: the
+// journal it made is removed, so the corrected command starts without --resume.
+TEST(StartRefused, ARunThatCouldNotStartItsPoolLeavesNoJournal) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  const master_end failed = run_to_end(dir, {"", "logs", {"--journal", journal_name, "--program", "nosuch"}});
+  EXPECT_EQ(failed.exit_status, 1);
+  EXPECT_FALSE(fs::exists(dir.path() / journal_name));
+  expect_undisturbed_output(run_to_end(dir, {"", "logs2", {"--journal", journal_name}}));
+  EXPECT_TRUE(fs::exists(dir.path() / journal_name));
+}
+
 // ---- a journal of another run --------------------------------------------------------------
 
 TEST(RefusedJournal, OtherTablesOrSettingsAreNamedAndNothingStarts) {

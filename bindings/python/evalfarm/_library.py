@@ -1,9 +1,8 @@
 """The C interface of libevalfarm through ctypes: the functions with their argument
 types, and fatal conditions returned as statuses rather than ending the interpreter."""
 import ctypes
-import os
 
-from evalfarm._location import LIBRARY
+from evalfarm import _locate
 
 _int32 = ctypes.c_int32
 _text = ctypes.c_char_p
@@ -23,7 +22,7 @@ MAX_POPULATION = 200
 
 
 def _load():
-    library = ctypes.CDLL(os.environ.get("EVALFARM_LIBRARY", LIBRARY))
+    library = _locate.load()
     for name, arguments in _SIGNATURES.items():
         function = getattr(library, name)
         function.argtypes = arguments
