@@ -5,12 +5,15 @@
 // master checks that each result came back from its own vector, and the vector's second
 // real, the job's number.
 //
-// Built twice: bench_daemon_worker keeps the route through the daemons; bench_direct_worker
-// asks for direct task-to-task links, which its start-up puts in force.
+// Built several times: bench_daemon_worker keeps the route through the daemons; the others
+// ask for direct task-to-task links, which their start-up puts in force. On the host named
+// by FARM_BENCH_SLOW_HOST every sleep lasts FARM_BENCH_SLOWDOWN times as long: a slow host.
 #include <pvm3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 #include <span>
 #include <string_view>
@@ -31,9 +34,20 @@ constexpr std::string_view log_dir_variable = "FARM_LOGDIR";
 constexpr std::int32_t task_list_tag = 1;
 constexpr std::int32_t work_tag = 2;
 
+// How much longer than asked this worker sleeps: the slowdown of a slow host, else 1.
+double slowdown() {
+  const char* slow_host = std::getenv("FARM_BENCH_SLOW_HOST");
+  const char* factor = std::getenv("FARM_BENCH_SLOWDOWN");
+  if (slow_host == nullptr || factor == nullptr) return 1.0;
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return std::string_view(host) == slow_host ? std::atof(factor) : 1.0;
+}
+
 }  // namespace
 
 int main() {
+  const double stretch = slowdown();
   communicate::set_route(direct_route ? communicate::route::direct : communicate::route::daemon);
   communicate::myinit(program, parent, log_dir_variable);
   communicate::x_rtids_p(task_list_tag, program);
@@ -44,7 +58,9 @@ int main() {
     if (istat == 0) break;
 
     const auto vector = std::span<const double>(communicate::r8_frm_p).first(static_cast<std::size_t>(communicate::rcv_p));
-    if (!vector.empty() && vector[0] > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(vector[0]));
+    if (!vector.empty() && vector[0] > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(vector[0] * stretch));
+    }
     communicate::r8_frm_c[0] = std::accumulate(vector.begin(), vector.end(), 0.0);
     communicate::r8_frm_c[1] = vector.size() > 1 ? vector[1] : 0.0;
     communicate::snd_p = 2;

@@ -4,11 +4,13 @@
 // virtual machine whose spawn path holds bench_daemon_worker and bench_direct_worker
 // (scripts/bench does all of that):
 //
-//   farm_bench [--generations N] [--spawn-runs N] [--balance-runs N]
+//   farm_bench [--generations N] [--spawn-runs N] [--balance-runs N] [--whole-run-pairs N]
 //              [--master PATH --tables DIR]
+//   farm_bench --on-hosts [RUNS]     inside scripts/vhosts: the benchmarks of several hosts
 //
 // --master and --tables name the master program and the directory of its two table files;
-// with them the master's own peak memory over one run is measured too.
+// with them the master's own peak memory over one run is measured too, and whole runs of
+// it with and without its journal.
 #include <pvm3.h>
 
 #include <cstdio>
@@ -20,16 +22,19 @@
 
 #include "bench/farm_pool.hpp"
 #include "bench/farm_table.hpp"
+#include "bench/hosts_bench.hpp"
 #include "bench/load_balance.hpp"
 #include "bench/master_memory.hpp"
 #include "bench/queue_bench.hpp"
 #include "bench/spawn_bench.hpp"
+#include "communicate/limits.hpp"
 #include "textio/textio.hpp"
 
 namespace {
 
 struct settings {
   int generations = 200;
+  int whole_run_pairs = 6;
   int spawn_runs = 5;
   int balance_runs = 5;
   std::string master;
@@ -39,7 +44,7 @@ struct settings {
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
                "farm_bench: %s\nusage: farm_bench [--generations N] [--spawn-runs N] [--balance-runs N] "
-               "[--master PATH --tables DIR]\n",
+               "[--whole-run-pairs N] [--master PATH --tables DIR]\n",
                why);
   std::exit(2);
 }
@@ -60,6 +65,7 @@ settings read_settings(int argc, char** argv) {
     if (option == "--generations") s.generations = count_argument(value);
     else if (option == "--spawn-runs") s.spawn_runs = count_argument(value);
     else if (option == "--balance-runs") s.balance_runs = count_argument(value);
+    else if (option == "--whole-run-pairs") s.whole_run_pairs = count_argument(value);
     else if (option == "--master") s.master = value;
     else if (option == "--tables") s.tables = value;
     else usage("unknown option");
@@ -71,7 +77,8 @@ settings read_settings(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--spawn-probe") == 0) return bench::run_spawn_probe();
+  if (argc == 3 && std::strcmp(argv[1], "--spawn-probe") == 0) return bench::run_spawn_probe(std::atoi(argv[2]));
+  if (argc >= 2 && std::strcmp(argv[1], "--on-hosts") == 0) return bench::run_on_hosts(argc == 3 ? std::atoi(argv[2]) : 5);
   const settings s = read_settings(argc, argv);
   // A worker without its log directory stops at once, and the queue would wait for it forever.
   const char* log_dir = std::getenv("FARM_LOGDIR");
@@ -85,7 +92,8 @@ int main(int argc, char** argv) {
   }
 
   bench::farm_results results;
-  results.spawn = bench::measure_spawning(s.spawn_runs);
+  results.spawn = bench::measure_spawning(s.spawn_runs, bench::workers);
+  results.spawn_large = bench::measure_spawning(s.spawn_runs, communicate::max_workers);
   bench::start_pool(bench::daemon_pool);
   bench::start_pool(bench::direct_pool);
   results.queues = bench::measure_queues(s.generations);
@@ -93,10 +101,16 @@ int main(int argc, char** argv) {
   results.journal = bench::measure_journal(s.generations);
   results.job_limits = bench::measure_job_limits(s.generations);
   results.balance = bench::measure_load_balance(s.balance_runs);
+  results.scale = bench::measure_scale(s.generations);
+  bench::stop_scale_pools();
   bench::stop_pool(bench::daemon_pool);
   bench::stop_pool(bench::direct_pool);
   results.bench_peak_kib = bench::own_peak_rss_kib();
-  if (!s.master.empty()) results.master_peak_kib = bench::master_peak_rss_kib(s.master, s.tables);
+  if (!s.master.empty()) {
+    results.master_peak_kib = bench::master_peak_rss_kib(s.master, s.tables);
+    results.master_large_peak_kib = bench::master_peak_rss_kib(s.master, s.tables, communicate::max_workers);
+    results.whole_journal = bench::measure_whole_runs(s.master, s.whole_run_pairs, 200, {"--journal", "whole_run.journal"});
+  }
 
   bench::print_table(results);
   pvm_exit();

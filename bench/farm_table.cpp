@@ -15,6 +15,7 @@ constexpr double queue_ratio_goal = 1.05;
 constexpr double route_speedup_goal = 2.0;
 constexpr double balance_goal_percent = 95.0;
 constexpr long master_rss_goal_kib = 8 * 1024;
+constexpr double scale_ratio_goal = 1.2;
 
 const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 
@@ -99,10 +100,29 @@ void records_rows(const farm_results& r) {
   }
 }
 
-void spawn_rows(const farm_results& r) {
-  std::printf("\nspawning a pool of %d (medians of %d runs):\n", workers, r.spawn.runs);
-  row("first pvm_spawn to the registered pool (ms)", r.spawn.to_pool_ms, -1);
-  row("first pvm_spawn to the first result (ms)", r.spawn.to_first_result_ms, -1);
+void spawn_rows(const spawn_figures& s) {
+  std::printf("\nspawning a pool of %d (medians of %d runs):\n", s.workers, s.runs);
+  row("first pvm_spawn to the registered pool (ms)", s.to_pool_ms, -1);
+  row("first pvm_spawn to the first result (ms)", s.to_first_result_ms, -1);
+}
+
+void scale_rows(const farm_results& r) {
+  const scale_figures& f = r.scale;
+  std::printf("\npools beyond one task list: instant jobs, population %d, direct links, %d measured generations "
+              "each:\n",
+              population, f.generations);
+  std::printf("  %-48s %9s %9s  %-21s %s\n", "", "project", "baseline", "ratio (middle half)", "goal");
+  for (std::size_t i = 0; i < scale_pool_sizes.size(); ++i) {
+    const std::string size = std::to_string(scale_pool_sizes[i]) + " workers";
+    row("time per job, " + size + " (us)", f.us_per_job[i], f.baseline_us_per_job[i], ratio_cell(f.over_baseline[i]),
+        "<= 1.05", verdict(f.over_baseline[i].median <= queue_ratio_goal));
+    if (i == 0) continue;
+    row("  / 12 workers, project (x)", -1, -1, ratio_cell(f.over_smallest[i]), "<= 1.2",
+        verdict(f.over_smallest[i].median <= scale_ratio_goal));
+    row("  / 12 workers, baseline (x)", -1, -1, ratio_cell(f.baseline_over_smallest[i]));
+  }
+  row("operator new per job, 200 workers", f.new_per_job.back(), -1, "", "0", verdict(f.new_per_job.back() == 0));
+  row("starting 200 workers and their task lists, once (ms)", f.start_ms, -1);
 }
 
 void balance_rows(const farm_results& r) {
@@ -115,6 +135,20 @@ void balance_rows(const farm_results& r) {
   row("measured makespan (ms)", b.makespan_ms, -1);
   row("ideal / measured (%)", b.percent_of_ideal, -1, "", ">= 95", verdict(b.percent_of_ideal >= balance_goal_percent));
   row("cost-free queue in the same order / measured (%)", b.percent_of_greedy, -1);
+  row("--order longest-first, after one learning generation (ms)", b.longest_first_makespan_ms, -1);
+  row("  ideal / measured (%)", b.longest_first_percent_of_ideal, -1, "", ">= 95",
+      verdict(b.longest_first_percent_of_ideal >= balance_goal_percent));
+}
+
+void whole_run_rows(const farm_results& r) {
+  const whole_run_figures& f = r.whole_journal;
+  if (f.pairs == 0) return;
+  std::printf("\nwhole runs of the master, %d generations of 200 on 12 workers, --journal on (with) against off "
+              "(without),\nseparate processes taking turns, %d pairs:\n",
+              f.generations, f.pairs);
+  std::printf("  %-48s %9s %9s  %-21s %s\n", "", "with", "without", "ratio (middle half)", "goal");
+  row("time of a run (ms)", f.with_ms, f.without_ms, ratio_cell(f.with_over_without), "<= 1.05",
+      verdict(f.with_over_without.median <= queue_ratio_goal));
 }
 
 void memory_rows(const farm_results& r) {
@@ -124,6 +158,9 @@ void memory_rows(const farm_results& r) {
         verdict(*r.master_peak_kib < master_rss_goal_kib));
   } else {
     row("master program, one run: not measured", -1, -1);
+  }
+  if (r.master_large_peak_kib) {
+    row("master program, 200 workers and candidates (KiB)", static_cast<double>(*r.master_large_peak_kib), -1);
   }
   row("this benchmark's master (KiB)", static_cast<double>(r.bench_peak_kib), -1);
 }
@@ -149,8 +186,11 @@ void print_table(const farm_results& r) {
   records_rows(r);
   journal_rows(r);
   job_limits_rows(r);
-  spawn_rows(r);
+  spawn_rows(r.spawn);
+  spawn_rows(r.spawn_large);
   balance_rows(r);
+  scale_rows(r);
+  whole_run_rows(r);
   memory_rows(r);
   std::fflush(stdout);
 }

@@ -1,6 +1,6 @@
 // The journal is written as a real run writes it: the recorder observes the queue, the
-// file lies in the working directory, and each generation ends with its record and an
-// fdatasync. The replay reads a journal written beforehand and plans every generation
+// file lies in the working directory, each generation ends with its record, and the
+// file's thread syncs it once a second. The replay reads a journal written beforehand and plans every generation
 // from it, digests of the inputs checked, results put back in candidate order: all that a
 // resumed run does before its report.
 #include "bench/journal_bench.hpp"
@@ -35,7 +35,7 @@ struct variant {
   const pool* workers_of;
   bool journaled;
   bool long_jobs;
-  bool generation_synced = true;  // the generation's record and the sync after it
+  bool generation_synced = true;  // the generation's record
   std::vector<double> us_per_job{};
 };
 
@@ -56,7 +56,7 @@ double run_generation(variant& v, farm::journal_recorder& recorder, int generati
     const farm::generation_plan plan = planned(generation);
     recorder.begin(plan);
     communicate::x_cque_c(work_tag, p.program, population);
-    if (v.generation_synced) recorder.generation_complete(plan);
+    if (v.generation_synced) recorder.generation_complete(plan, communicate::rcv_c, communicate::r8_frm_c);
   } else {
     communicate::x_cque_c(work_tag, p.program, population);
   }
@@ -73,15 +73,13 @@ double run_generation(variant& v, farm::journal_recorder& recorder, int generati
 // A journal of replay_generations whole generations, every result the same two reals.
 std::vector<std::byte> written_journal() {
   const char* name = "bench_replay.journal";
-  {
-    farm::journal_recorder recorder(farm::journal::journal_file::create(name), farm::journal::new_journal_layout,
-                                      replay_generations);
-    recorder.write_start({replay_generations, population, "bench", {}, {}});
-  }
-  farm::journal::journal_file file = farm::journal::journal_file::append_after(name, [&] {
-    std::ifstream in(name, std::ios::binary | std::ios::ate);
-    return static_cast<std::size_t>(in.tellg());
-  }());
+  // One file from its mark on: a second open of the same journal could find the first
+  // one's lock still held, since the file's thread closes it after the file's end.
+  farm::journal::journal_file file = farm::journal::journal_file::create(name);
+  const std::string_view mark = farm::journal::file_mark(farm::journal::new_journal_layout);
+  file.append(std::as_bytes(std::span(mark.data(), mark.size())));
+  file.append(farm::journal::encode(farm::journal::new_journal_layout,
+                                    farm::journal::header{replay_generations, population, "bench", {}, {}}));
   for (int g = 1; g <= replay_generations; ++g) {
     const farm::generation_plan plan = planned(g);
     std::vector<std::byte> records;
@@ -130,7 +128,7 @@ double replay_ms(const std::vector<std::byte>& bytes) {
 journal_figures measure_journal(int generations) {
   communicate::snd_c = reals_per_job;
   fill_jobs(communicate::r8_frm_p, {});
-  // As in a run far from its last generation: every generation's sync is left to the file's thread.
+  // As in a run far from its last generation: the syncs are the file's thread's.
   farm::journal_recorder recorder(farm::journal::journal_file::create("bench.journal"),
                                     farm::journal::new_journal_layout, std::numeric_limits<std::int32_t>::max());
   recorder.write_start({generations, population, "bench", {}, {}});

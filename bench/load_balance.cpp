@@ -15,6 +15,8 @@
 #include "bench/timing.hpp"
 #include "communicate/state.hpp"
 #include "communicate/work_queue.hpp"
+#include "farm/generation_plan.hpp"
+#include "farm/run_memory.hpp"
 
 namespace bench {
 
@@ -56,6 +58,36 @@ double greedy_makespan(const std::vector<double>& times) {
   return end;
 }
 
+// One generation of the jobs in `plistin` planned as a run plans it with the longest-first
+// order (the run's memory learning from every result); its milliseconds.
+double planned_generation_ms(int generation, const communicate::real_buffer& plistin) {
+  farm::generation_plan plan = farm::evaluate_all(generation, population);
+  farm::apply_run_memory(plan, reals_per_job, plistin);
+  farm::pack_jobs(plan, reals_per_job, plistin, communicate::r8_frm_p);
+  const clock::time_point start = clock::now();
+  communicate::x_cque_c(work_tag, daemon_pool.program, plan.jobs());
+  const double ms = seconds_since(start) * 1e3;
+  communicate::real_buffer plistout{};
+  farm::put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
+  if (!results_match(plistin, plistout, communicate::rcv_c)) {
+    std::fprintf(stderr, "farm_bench: the longest-first run returned results that do not match their jobs\n");
+    std::exit(1);
+  }
+  return ms;
+}
+
+void measure_longest_first(balance_figures& f, const std::vector<double>& times, int runs) {
+  static communicate::real_buffer plistin{};
+  fill_jobs(plistin, times);
+  farm::start_run_memory({farm::job_order::longest_first, false});
+  planned_generation_ms(1, plistin);  // learns every job's time
+  std::vector<double> makespans;
+  for (int r = 0; r < runs; ++r) makespans.push_back(planned_generation_ms(2 + r, plistin));
+  farm::reset_run_memory();
+  f.longest_first_makespan_ms = median(makespans);
+  f.longest_first_percent_of_ideal = 100.0 * f.ideal_ms / f.longest_first_makespan_ms;
+}
+
 }  // namespace
 
 balance_figures measure_load_balance(int runs) {
@@ -82,6 +114,7 @@ balance_figures measure_load_balance(int runs) {
       std::exit(1);
     }
   }
+  measure_longest_first(f, times, runs);
   f.runs = runs;
   f.makespan_ms = median(makespans);
   f.percent_of_ideal = 100.0 * f.ideal_ms / f.makespan_ms;

@@ -15,6 +15,10 @@ struct balance_figures {
   double makespan_ms = 0;     // measured, median
   double percent_of_ideal = 0;   // ideal / makespan
   double percent_of_greedy = 0;  // greedy / makespan
+  // The same jobs planned by the run's longest-first order (--order longest-first), from
+  // the times one learning generation took: the makespan of the generations after it.
+  double longest_first_makespan_ms = 0;
+  double longest_first_percent_of_ideal = 0;
 };
 
 balance_figures measure_load_balance(int runs);

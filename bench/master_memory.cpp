@@ -1,5 +1,7 @@
 #include "bench/master_memory.hpp"
 
+#include "bench/whole_runs.hpp"
+
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace bench {
 
@@ -33,7 +36,8 @@ bool copy_tables(const std::filesystem::path& from, const std::filesystem::path&
 
 // The child: runs in `dir` with its standard output and error kept in files there,
 // traced by its parent from the exec on.
-[[noreturn]] void exec_master(const std::string& master, const std::filesystem::path& dir) {
+[[noreturn]] void exec_master(const std::string& master, const std::filesystem::path& dir,
+                              const std::vector<std::string>& args) {
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
   raise(SIGSTOP);
@@ -42,7 +46,10 @@ bool copy_tables(const std::filesystem::path& from, const std::filesystem::path&
   if (out < 0 || err < 0) _exit(126);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
-  execl(master.c_str(), master.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(master.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(master.c_str(), argv.data());
   _exit(127);
 }
 
@@ -77,14 +84,21 @@ long trace_to_exit(pid_t child, int& status) {
 
 }  // namespace
 
-std::optional<long> master_peak_rss_kib(const std::string& master, const std::string& tables) {
+std::optional<long> master_peak_rss_kib(const std::string& master, const std::string& tables, int workers) {
   char pattern[] = "/tmp/farm-bench-master.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return std::nullopt;
   const std::filesystem::path dir = pattern;
-  if (!copy_tables(tables, dir)) return std::nullopt;
+  std::vector<std::string> args;
+  if (workers == 0) {
+    if (!copy_tables(tables, dir)) return std::nullopt;
+  } else {
+    // A population as large as the pool, one round: tables with as many rows.
+    write_bench_tables(dir, workers);
+    args = {"--workers", std::to_string(workers), "--population", std::to_string(workers)};
+  }
 
   const pid_t child = fork();
-  if (child == 0) exec_master(master, dir);
+  if (child == 0) exec_master(master, dir, args);
   if (child < 0) return std::nullopt;
   int status = 0;
   const long peak = trace_to_exit(child, status);

@@ -12,8 +12,10 @@ namespace bench {
 
 // Runs `master` in a fresh directory holding copies of the two table files found in
 // `tables`, with its output kept there; returns its peak resident size in KiB, or
-// nothing when it did not end with status 0 (the reason goes to standard error).
-std::optional<long> master_peak_rss_kib(const std::string& master, const std::string& tables);
+// nothing when it did not end with status 0 (the reason goes to standard error). With
+// `workers` above 0, the run is one of that many workers and candidates, on tables of as
+// many rows written for it.
+std::optional<long> master_peak_rss_kib(const std::string& master, const std::string& tables, int workers = 0);
 
 // This process's own peak resident size so far, in KiB (its address space's high-water mark).
 long own_peak_rss_kib();

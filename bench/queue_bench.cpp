@@ -84,20 +84,8 @@ queue_figures measure_queues(int generations) {
                                    {"raw queue, direct links", &direct_pool, false}};
   for (variant& v : variants) run_generation(v, false);
 
-  // Every round runs each variant for generations_per_sample generations, in turn; every
-  // other round in reverse order, so that no variant always follows the same one.
   const int rounds = (generations + generations_per_sample - 1) / generations_per_sample;
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t i = 0; i < variants.size(); ++i) {
-      variant& v = variants[round % 2 == 0 ? i : variants.size() - 1 - i];
-      // Whatever the variant before left behind (the other pool's daemon traffic, other
-      // caches) would be paid by this one's first generation; an unmeasured one pays it.
-      run_generation(v, false);
-      double seconds = 0;
-      for (int g = 0; g < generations_per_sample; ++g) seconds += run_generation(v, true);
-      v.us_per_job.push_back(seconds * 1e6 / (generations_per_sample * population));
-    }
-  }
+  take_turns(variants, rounds, generations_per_sample, population, run_generation);
   generations = rounds * generations_per_sample;
 
   queue_figures figures;

@@ -26,11 +26,25 @@ void send_job(int tid, int tag, int k, int per_job, const double* input) {
   pvm_send(tid, tag);
 }
 
-// Receives one result and stores it under the job its sender holds; returns the sender.
-int receive_result(int tag, int population, double* results, int& result_count) {
-  pvm_recv(-1, tag);
+constexpr int task_list_room = 33;
+
+// The worker a result names: its index; in a pool of sub-pools, whose indices repeat from
+// one sub-pool to the next, the place of the task that sent it.
+int worker_of_result(int bufid, std::span<const int> tids) {
   int who = 0;
   pvm_upkint(&who, 1, 1);
+  if (tids.size() <= task_list_room) return who;
+  int bytes = 0, tag = 0, source = 0;
+  pvm_bufinfo(bufid, &bytes, &tag, &source);
+  for (std::size_t w = 0; w < tids.size(); ++w) {
+    if (tids[w] == source) return static_cast<int>(w);
+  }
+  return -1;
+}
+
+// Receives one result and stores it under the job its sender holds; returns the sender.
+int receive_result(int tag, std::span<const int> tids, int population, double* results, int& result_count) {
+  const int who = worker_of_result(pvm_recv(-1, tag), tids);
   int job = 0;
   for (int k = 1; k <= population; ++k) {
     if (jobline[static_cast<std::size_t>(k - 1)] == who) {
@@ -62,12 +76,12 @@ void raw_queue(int tag, std::span<const int> tids, int population, int per_job, 
   }
   const int outstanding = jobindex;
   while (jobindex < population) {
-    const int who = receive_result(tag, population, results, result_count);
+    const int who = receive_result(tag, tids, population, results, result_count);
     ++jobindex;
     send_job(tids[static_cast<std::size_t>(who)], tag, jobindex, per_job, input);
     jobline[static_cast<std::size_t>(jobindex - 1)] = who;
   }
-  for (int n = 0; n < outstanding; ++n) receive_result(tag, population, results, result_count);
+  for (int n = 0; n < outstanding; ++n) receive_result(tag, tids, population, results, result_count);
 }
 
 }  // namespace bench

@@ -45,4 +45,23 @@ inline std::vector<double> paired_ratios(const std::vector<double>& a, const std
   return ratios;
 }
 
+// Variants measured side by side: every round runs each variant in turn (every other
+// round in reverse order, so that no variant always follows the same one). A turn is one
+// unmeasured generation, which pays for whatever the variant before left behind (the other
+// pool's traffic, other caches), then `per_sample` measured ones, whose time per job is
+// one sample in the variant's us_per_job. run(v, counted) runs one generation of v and
+// returns its seconds.
+template <typename Variant, typename Run>
+void take_turns(std::vector<Variant>& variants, int rounds, int per_sample, int jobs_per_generation, Run run) {
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      Variant& v = variants[round % 2 == 0 ? i : variants.size() - 1 - i];
+      run(v, false);
+      double seconds = 0;
+      for (int g = 0; g < per_sample; ++g) seconds += run(v, true);
+      v.us_per_job.push_back(seconds * 1e6 / (per_sample * jobs_per_generation));
+    }
+  }
+}
+
 }  // namespace bench

@@ -11,6 +11,12 @@ inline constexpr int max_entries = 50;      // entries of the process table
 inline constexpr int task_slots = 33;       // task identifiers per entry, indexed 0..32
 inline constexpr int max_hosts = 32;        // hosts the spawner can hold
 inline constexpr int max_jobs = 200;        // jobs the work queue can track in one call
+// Workers one master drives: as many as the largest population, so that a generation
+// can go out in one round. A task list holds task_slots of them, so a larger pool is
+// made of sub-pools of task_slots tasks each (sub_pools.hpp).
+inline constexpr int max_workers = 200;
+inline constexpr int max_sub_pools = (max_workers + task_slots - 1) / task_slots;
+static_assert(max_sub_pools <= max_entries, "every sub-pool takes one entry of the process table");
 
 inline constexpr std::size_t name_width = 30;      // program and host names
 inline constexpr std::size_t tid_text_width = 10;  // cmytid

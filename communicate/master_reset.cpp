@@ -4,6 +4,7 @@ namespace communicate {
 
 void reset_master_state() {
   reset_part::process_table();
+  reset_part::sub_pools();
   reset_part::module_state();
   reset_part::spawner();
   reset_part::work_queue();

@@ -9,7 +9,7 @@
 
 namespace communicate {
 
-// The process table, the module state and its buffers, the spawner's tables, the queue's
+// The process table and which of its entries make one pool, the module state and its buffers, the spawner's tables, the queue's
 // state (job table, attempts of candidates, ends told, results filed, its count of calls),
 // the respawn budget and the tasks it replaced, the task exits seen, the tasks and the
 // signal an interruption notes, and the route chosen. The caller has left the virtual
@@ -19,6 +19,7 @@ void reset_master_state();
 // The parts, each defined beside the state it clears.
 namespace reset_part {
 void process_table();     // process_table.cpp: no entry, not yet cleared
+void sub_pools();         // sub_pools.cpp: which entries make one pool
 void module_state();      // state.cpp: every count 0, the buffers 0.0
 void spawner();           // spawn.cpp: the host and spawn lists
 void work_queue();        // work_queue.cpp

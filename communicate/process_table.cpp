@@ -54,7 +54,7 @@ int findelm(std::string_view exec) {
   no_entry("ERROR findelm: p_info index corr. to exec not found");
 }
 
-void add2p_info(std::string_view exec, std::int32_t nproc, const tid_list& tids) {
+int add2p_info(std::string_view exec, std::int32_t nproc, const tid_list& tids) {
   if (first_registration) {
     initp_info();
     first_registration = false;
@@ -63,11 +63,13 @@ void add2p_info(std::string_view exec, std::int32_t nproc, const tid_list& tids)
     // Every later use addresses tids[0..nproc-1]; a larger count would reach past them.
     stop_with_line(log_unit, {"ERROR add2p_info: nproc out of range nproc=", nproc});
   }
-  procinfo& entry = p_info(newelm());
+  const int j = newelm();
+  procinfo& entry = p_info(j);
   entry.status = 1;
   entry.exec = exec;
   entry.nproc = nproc;
   entry.tids = tids;
+  return j;
 }
 
 void reset_part::process_table() {

@@ -36,8 +36,9 @@ int newelm();
 int findelm(std::string_view exec);
 
 // Registers a program with all task_slots identifiers of `tids`; the first registration
-// of the process clears the table first. The same name twice makes two entries.
-void add2p_info(std::string_view exec, std::int32_t nproc, const tid_list& tids);
+// of the process clears the table first. The same name twice makes two entries. Returns
+// the entry it filled.
+int add2p_info(std::string_view exec, std::int32_t nproc, const tid_list& tids);
 
 std::int32_t get_nproc(std::string_view exec);
 std::int32_t get_me();

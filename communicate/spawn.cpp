@@ -17,6 +17,7 @@
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
+#include "communicate/sub_pools.hpp"
 #include "communicate/queue/run_events.hpp"
 #include "communicate/queue/task_exits.hpp"
 #include "textio/fault_stop.hpp"
@@ -69,8 +70,10 @@ host_list arch;
 std::array<std::int32_t, max_hosts> speed{};
 std::array<std::int32_t, max_hosts> dtid{};
 host_list prmhost;  // the working list; prmhost[0] is the host of the next start
-tid_list tids{};    // start k (1-based) leaves its task identifier or error code in [k - 1]
-std::array<name_text, task_slots> started_on;  // the host of start k in [k - 1]
+// Start k (1-based) leaves its task identifier or error code in [k - 1]; a pool of more
+// than task_slots tasks is registered as sub-pools of it (sub_pools.hpp).
+std::array<std::int32_t, max_workers> tids{};
+std::array<name_text, max_workers> started_on;  // the host of start k in [k - 1]
 std::int32_t pool_size = 0;  // starts of the pool whose hosts started_on holds
 name_text pool_program;      // what the pool runs
 std::int32_t pool_hosts = 0;     // hosts in prmhost
@@ -140,7 +143,7 @@ std::string tell_failed_start(const name_text& program, const name_text& where, 
 
 void tell_pool_started(std::string_view program, std::int32_t numtot) {
   pool_size = numtot;
-  std::array<std::string_view, task_slots> hosts{};
+  std::array<std::string_view, max_workers> hosts{};
   for (std::int32_t i = 0; i < pool_size; ++i) {
     hosts[static_cast<std::size_t>(i)] = started_on[static_cast<std::size_t>(i)].trimmed();
   }
@@ -166,8 +169,8 @@ spawn_platform set_spawn_platform(spawn_platform replacement) {
 }
 
 void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::int32_t shft) {
-  if (nproc < 0 || nproc > task_slots) {
-    refuse({"ERROR x_sp_c: nproc outside 0 to " + std::to_string(task_slots) + ", nproc=", nproc});
+  if (nproc < 0 || nproc > max_workers) {
+    refuse({"ERROR x_sp_c: nproc outside 0 to " + std::to_string(max_workers) + ", nproc=", nproc});
   }
   const name_text program(exec);
   apply_route();  // before the first message to any worker, so that every one can take a link
@@ -206,7 +209,7 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
     textio::name_stop_cause(first_failure);
     shutdown(nproc, tids);
   }
-  add2p_info(program.view(), numtot, tids);
+  register_pool(program.view(), numtot, tids);
   // A worker that ends before it answers must not leave the master waiting for ever.
   if (platform().watch_exits) {
     info = platform().watch_exits(std::span<const std::int32_t>(tids).first(static_cast<std::size_t>(numtot)));
@@ -273,8 +276,8 @@ void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp) {
   std::rotate(array.begin(), array.begin() + ishft % taking_part, array.begin() + taking_part);
 }
 
-void shutdown(std::int32_t nproc, const tid_list& tids_to_kill) {
-  const std::int32_t slots = std::clamp(nproc, 0, task_slots);
+void shutdown(std::int32_t nproc, std::span<const std::int32_t> tids_to_kill) {
+  const std::int32_t slots = std::clamp(nproc, 0, static_cast<std::int32_t>(tids_to_kill.size()));
   for (std::int32_t k = 0; k < slots; ++k) info = platform().kill(tids_to_kill[static_cast<std::size_t>(k)]);
   info = platform().leave();
   textio::stop_on_fault(log_unit, std::string_view{});  // its lines are on the log already

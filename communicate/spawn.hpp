@@ -53,12 +53,15 @@ spawn_platform real_spawn_platform();
 // it replaces.
 spawn_platform set_spawn_platform(spawn_platform platform);
 
-// Starts `nproc` tasks of `exec`, rotating the host list by `strt` before the first
-// start and by `shft` after every start, and registers them under `exec`. Returns only
-// when every task started; otherwise it kills what it started and ends the process.
+// Starts `nproc` tasks of `exec` (at most max_workers), rotating the host list by `strt`
+// before the first start and by `shft` after every start, and registers them under
+// `exec`: as one entry of the process table, or as sub-pools of task_slots tasks when
+// there are more (sub_pools.hpp). Returns only when every task started; otherwise it
+// kills what it started and ends the process.
 void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::int32_t shft);
 
-// Starts a new task of the last pool's program to take the place of worker w: on the
+// Starts a new task of the last pool's program to take the place of worker w (the pool's
+// index, over every sub-pool): on the
 // host w was started on, or, when that start fails, on the next host of the pool's
 // rotation. The new task's end is watched and an interruption takes it down, as for the
 // pool's own tasks; spawned_host knows it. Returns the new task, or 0 when neither start
@@ -75,6 +78,6 @@ void cmpshft(host_list& array, std::int32_t ishft, std::int32_t ncomp);
 
 // The abort path: kills slots 0..nproc-1 of the spawn list, error codes included,
 // leaves the virtual machine and ends the process with a non-zero status.
-[[noreturn]] void shutdown(std::int32_t nproc, const tid_list& tids);
+[[noreturn]] void shutdown(std::int32_t nproc, std::span<const std::int32_t> tids);
 
 }  // namespace communicate

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "communicate/fatal_line.hpp"
@@ -34,6 +35,7 @@
 #include "communicate/queue/run_events.hpp"
 #include "communicate/spawn.hpp"
 #include "communicate/state.hpp"
+#include "communicate/sub_pools.hpp"
 #include "communicate/queue/task_exits.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
@@ -53,15 +55,21 @@ constexpr std::int64_t us_per_s = 1000000;
 
 // One call's bookkeeping beside the job table.
 struct queue_call {
-  procinfo& pool;  // a replaced worker's new task goes into its slot
+  worker_pool pool;  // every sub-pool; a replaced worker's new task goes into its slot
   std::int32_t msgtype;
   std::int32_t ipsz;
   std::int32_t generation;
   queue_settings settings;
   job_deadlines deadlines;
-  std::array<std::int64_t, task_slots> sent_us{};  // when each worker was sent its last job
   std::int32_t refused_job = 0;  // a job that has ended too many workers to go out again
+  // A worker that ended holding a job whose tail copy goes on: counted as an attempt of
+  // the job's candidate only if the copy's worker ends too. Job k in [k - 1].
+  std::array<ended_worker, max_jobs> ended_beside_copy{};
 };
+
+// When each worker was sent its last job. Kept from call to call: with tail copies a
+// worker may still compute an earlier call's job, and its time limit runs from then.
+std::array<std::int64_t, max_workers> sent_us{};
 
 [[noreturn]] void stop_with(std::initializer_list<textio::free_item> line) {
   stop_with_line(textio::stdout_unit, line);
@@ -69,49 +77,62 @@ struct queue_call {
 
 // Refuses, before anything is sent, a call whose jobs do not fit the job table or the
 // input buffer, or that has no task to run them on.
-void check_call(const procinfo& pool, std::int32_t ipsz) {
+void check_call(const worker_pool& pool, std::int32_t ipsz) {
   if (ipsz > max_jobs) {
     stop_with({"ERROR x_cque_c: population above the job table (" + std::to_string(max_jobs) + "), ipsz=", ipsz});
   }
   if (snd_c < 0 || std::int64_t{ipsz} * snd_c > max_reals) {
     stop_with({"ERROR x_cque_c: jobs beyond r8_frm_p, snd_c=", snd_c, " ipsz=", ipsz});
   }
-  if (pool.nproc <= 0) stop_with({"ERROR x_cque_c: no task in the pool for the jobs, ipsz=", ipsz});
+  if (pool.workers() <= 0) stop_with({"ERROR x_cque_c: no task in the pool for the jobs, ipsz=", ipsz});
 }
 
-std::int32_t task(const queue_call& q, std::int32_t w) { return q.pool.tids[static_cast<std::size_t>(w)]; }
+std::int32_t task(const queue_call& q, std::int32_t w) { return q.pool.task(w); }
 
 // The worker index of a task of the pool, or -1.
-std::int32_t worker_of(const queue_call& q, std::int32_t tid) {
-  for (std::int32_t w = 0; w < q.pool.nproc; ++w) {
-    if (task(q, w) == tid) return w;
-  }
-  return -1;
+std::int32_t worker_of(const queue_call& q, std::int32_t tid) { return q.pool.worker_of_task(tid); }
+
+std::span<const std::int64_t> send_times(const queue_call& q) {
+  return std::span<const std::int64_t>(sent_us).first(static_cast<std::size_t>(q.pool.workers()));
 }
 
-void send_job(queue_call& q, std::int32_t k, std::int32_t w) {
+// copy_of: the worker that holds the job already when this is its tail copy, else -1.
+void send_job(queue_call& q, std::int32_t k, std::int32_t w, std::int32_t copy_of = -1) {
   const auto count = static_cast<std::size_t>(snd_c);
   wire::build_data(job_flag, std::span<const double>(r8_frm_p).subspan(static_cast<std::size_t>(k - 1) * count, count));
   wire::send_to(task(q, w), q.msgtype);
   // A task that is gone already is reported by the daemon, and its job handed on then;
   // any other failure means the virtual machine cannot carry the job at all.
   if (info < 0 && info != PvmNoTask) stop_on_pvm_failure(textio::stdout_unit, operation, "send", info);
-  table.hand_out(k, w);
+  if (copy_of < 0) {
+    table.hand_out(k, w);
+  } else {
+    table.hand_out_copy(k, w);
+  }
   const std::int64_t now = run_microseconds();
-  q.sent_us[static_cast<std::size_t>(w)] = now;
+  sent_us[static_cast<std::size_t>(w)] = now;
   tell(&run_observer::job_sent,
-       job_event{q.generation, k, w, task(q, w), spawned_host(task(q, w)), table.handed_on(k), now});
+       job_event{q.generation, k, w, task(q, w), spawned_host(task(q, w)), table.handed_on(k), now, copy_of});
 }
 
-void hand_next_job(queue_call& q, std::int32_t w) {
-  if (const std::int32_t k = table.next_job(); k != 0) send_job(q, k, w);
+// The next job, or once every job is out a tail copy when they are asked for; whether
+// the worker got one.
+bool hand_next_job(queue_call& q, std::int32_t w) {
+  if (const std::int32_t k = table.next_job(); k != 0) {
+    send_job(q, k, w);
+    return true;
+  }
+  const job_table::copy_choice copy = table.job_to_copy(send_times(q));
+  if (copy.job == 0) return false;
+  send_job(q, copy.job, w, copy.first_worker);
+  return true;
 }
 
 // Jobs go to idle workers as long as both are left: a job handed back, or a new task in
-// the place of one that ended.
+// the place of one that ended (or, with tail copies, copies of the jobs still out).
 void hand_jobs_to_idle_workers(queue_call& q) {
-  for (std::int32_t idle = table.idle_worker(); idle >= 0 && table.jobs_left_to_hand_out(); idle = table.idle_worker()) {
-    hand_next_job(q, idle);
+  for (std::int32_t idle = table.idle_worker(); idle >= 0; idle = table.idle_worker()) {
+    if (!hand_next_job(q, idle)) return;
   }
 }
 
@@ -120,18 +141,18 @@ std::span<const double> input_of(std::int32_t k) {
   return std::span<const double>(r8_frm_p).subspan(static_cast<std::size_t>(k - 1) * count, count);
 }
 
-end_event end_of(const queue_call& q, std::int32_t w, std::int32_t job) {
-  const std::int64_t sent = job != 0 ? q.sent_us[static_cast<std::size_t>(w)] : 0;
-  return {q.generation, w, task(q, w), spawned_host(task(q, w)), job, sent, run_microseconds()};
+end_event end_of(const queue_call& q, std::int32_t w, std::int32_t job, std::int32_t still_out = 0) {
+  const std::int64_t sent = job != 0 || still_out != 0 ? sent_us[static_cast<std::size_t>(w)] : 0;
+  return {q.generation, w, task(q, w), spawned_host(task(q, w)), job, sent, run_microseconds(), still_out};
 }
 
 // Tasks whose end has been told already; an end reported between two calls is told by
 // the next call. Grows only when a worker ends.
 std::vector<std::int32_t> told_ends;
 
-void tell_end(const queue_call& q, std::int32_t w, std::int32_t job) {
+void tell_end(const queue_call& q, std::int32_t w, std::int32_t job, std::int32_t still_out = 0) {
   told_ends.push_back(task(q, w));
-  tell(&run_observer::worker_ended, end_of(q, w, job));
+  tell(&run_observer::worker_ended, end_of(q, w, job, still_out));
 }
 
 // With replacements asked for, a new task takes the ended worker's index and is alive
@@ -148,7 +169,7 @@ void replace_if_asked(queue_call& q, std::int32_t w) {
 
 void take_ends_since_last_call(queue_call& q) {
   take_waiting_exit_reports();
-  for (std::int32_t w = 0; w < q.pool.nproc; ++w) {
+  for (std::int32_t w = 0; w < q.pool.workers(); ++w) {
     const std::int32_t tid = task(q, w);
     if (!has_ended(tid)) continue;
     table.mark_ended(w);
@@ -172,8 +193,18 @@ void on_worker_end(queue_call& q, std::int32_t tid) {
   const std::int32_t w = worker_of(q, tid);
   const end_verdict verdict = table.take_end(w);
   if (verdict.kind == end_kind::not_in_pool) return;
-  tell_end(q, w, verdict.job);
-  if (verdict.kind == end_kind::job_requeued) count_attempt(q, w, tid, verdict.job);
+  if (verdict.kind == end_kind::job_still_out) {
+    tell_end(q, w, 0, verdict.job);
+    q.ended_beside_copy[static_cast<std::size_t>(verdict.job - 1)] = ended_worker{w, tid};
+  } else {
+    tell_end(q, w, verdict.job);
+  }
+  if (verdict.kind == end_kind::job_requeued) {
+    // Both workers of a copied job ended: each end is an attempt of its candidate.
+    const ended_worker beside = std::exchange(q.ended_beside_copy[static_cast<std::size_t>(verdict.job - 1)], {});
+    if (beside.tid != 0) count_attempt(q, beside.worker, beside.tid, verdict.job);
+    count_attempt(q, w, tid, verdict.job);
+  }
   // A run about to stop for a refused candidate starts no new task.
   if (q.refused_job == 0) replace_if_asked(q, w);
   hand_jobs_to_idle_workers(q);
@@ -184,12 +215,12 @@ void on_worker_end(queue_call& q, std::int32_t tid) {
 // goes the way of any job whose worker ended.
 void end_overdue_workers(queue_call& q) {
   const std::int64_t now = run_microseconds();
-  const auto sent = std::span<const std::int64_t>(q.sent_us).first(static_cast<std::size_t>(q.pool.nproc));
+  const auto sent = send_times(q);
   for (std::int32_t w = q.deadlines.overdue(table, sent, now); w >= 0; w = q.deadlines.overdue(table, sent, now)) {
     const std::int32_t tid = task(q, w);
     tell(&run_observer::job_timed_out, timeout_event{q.generation, w, tid, spawned_host(tid), table.job_of(w),
                                                      q.settings.job_timeout_seconds,
-                                                     q.sent_us[static_cast<std::size_t>(w)], now});
+                                                     sent_us[static_cast<std::size_t>(w)], now});
     info = pvm_sendsig(tid, SIGKILL);
     info = pvm_kill(tid);
     note_task_ended(tid);
@@ -201,7 +232,7 @@ void end_overdue_workers(queue_call& q) {
 // worker ended means the pool never got past its start-up.
 std::int64_t results_filed_in_run = 0;
 
-void file_result(queue_call& q, std::int32_t w, std::int32_t k, bool after_end) {
+void file_result(queue_call& q, std::int32_t w, std::int32_t k, bool after_end, bool copy_won = false) {
   wire::read_result_values(rcv_c, r8_frm_c, k - 1, operation, "job=", k);
   check_result_count(rcv_c, w, k);
   ++results_filed_in_run;
@@ -209,11 +240,14 @@ void file_result(queue_call& q, std::int32_t w, std::int32_t k, bool after_end) 
   const std::span<const double> values = std::span<const double>(r8_frm_c).subspan(static_cast<std::size_t>(k - 1) * count, count);
   tell(&run_observer::result_filed,
        result_event{q.generation, k, w, task(q, w), spawned_host(task(q, w)), table.handed_on(k), after_end,
-                    q.sent_us[static_cast<std::size_t>(w)], run_microseconds(), values});
+                    sent_us[static_cast<std::size_t>(w)], run_microseconds(), values, table.copied(k), copy_won});
 }
 
 void drop_result(const queue_call& q, std::int32_t w, std::int32_t k, drop_reason reason) {
-  tell(&run_observer::result_dropped, drop_event{q.generation, k, w, task(q, w), reason, run_microseconds()});
+  const std::int32_t tid = w >= 0 ? task(q, w) : 0;
+  const std::int64_t sent = w >= 0 ? sent_us[static_cast<std::size_t>(w)] : 0;
+  tell(&run_observer::result_dropped,
+       drop_event{q.generation, k, w, tid, reason, run_microseconds(), spawned_host(tid), sent});
 }
 
 // The task that sent the active receive buffer.
@@ -227,28 +261,45 @@ std::int32_t sender_of_received() {
 // after the daemon's report: it is the job's result while that result is still missing,
 // whether or not the job has gone out again meanwhile.
 
+// The sub-pool a result came from, which its index is an index of: the sub-pool of the
+// task that sent it (or held its slot before it ended and was replaced). A pool of one
+// sub-pool, or a sender that is no task of the pool, takes the index as the pool's own.
+std::int32_t sub_pool_of_sender(const queue_call& q, std::int32_t sender, const former_task& former) {
+  if (q.pool.sub_pools() == 1) return 0;
+  if (const std::int32_t w = worker_of(q, sender); w >= 0) return sub_pool_of_worker(w);
+  return former.worker >= 0 ? sub_pool_of_worker(former.worker) : 0;
+}
+
 void on_result(queue_call& q) {
   who = wire::read_result_sender();
+  const bool sender_needed = q.settings.respawn || q.pool.sub_pools() > 1;
+  const std::int32_t sender = sender_needed ? sender_of_received() : 0;
   // A task replaced under this index answers as an ended worker; one replaced before it
   // holds nothing of this run any more.
-  const former_task former = q.settings.respawn ? former_task_of(sender_of_received()) : former_task{};
-  const bool from_ended_task = former.worker >= 0 && former.worker == who;
+  const former_task former = q.settings.respawn ? former_task_of(sender) : former_task{};
+  const std::int32_t w = q.pool.worker_named(sub_pool_of_sender(q, sender, former), who);
+  const bool from_ended_task = former.worker >= 0 && former.worker == w;
   if (from_ended_task && !former.last) {
-    drop_result(q, who, 0, drop_reason::after_end_no_job);
+    drop_result(q, w, 0, drop_reason::after_end_no_job);
     return;
   }
-  const result_verdict verdict = table.take_result(who, from_ended_task);
+  const result_verdict verdict = table.take_result(w, from_ended_task);
   switch (verdict.kind) {
-    case result_kind::filed: file_result(q, who, verdict.job, false); break;
-    case result_kind::filed_late: file_result(q, who, verdict.job, true); break;
-    case result_kind::duplicate: drop_result(q, who, verdict.job, drop_reason::duplicate); break;
-    case result_kind::late_after_filed: drop_result(q, who, verdict.job, drop_reason::late_after_filed); break;
-    case result_kind::after_end_no_job: drop_result(q, who, 0, drop_reason::after_end_no_job); break;
+    case result_kind::filed: file_result(q, w, verdict.job, false, verdict.copy); break;
+    case result_kind::filed_late: file_result(q, w, verdict.job, true); break;
+    case result_kind::duplicate:
+      drop_result(q, w, verdict.job, verdict.copy ? drop_reason::copy_lost : drop_reason::duplicate);
+      break;
+    case result_kind::earlier_call:
+      drop_result(q, w, 0, verdict.copy ? drop_reason::copy_lost : drop_reason::earlier_generation);
+      break;
+    case result_kind::late_after_filed: drop_result(q, w, verdict.job, drop_reason::late_after_filed); break;
+    case result_kind::after_end_no_job: drop_result(q, w, 0, drop_reason::after_end_no_job); break;
     case result_kind::holds_no_job:
       if (table.jobs_left_to_hand_out()) stop_with({"ERROR TRAP1: x_cdat_c k=", q.ipsz + 1});
       stop_with({"ERROR TRAP2: x_cdat_c who=", who});
   }
-  if (table.alive(who) && !from_ended_task) hand_next_job(q, who);
+  if (table.alive(w) && !from_ended_task) hand_next_job(q, w);
 }
 
 // A pool that never answered at all failed at start-up (a log directory it cannot make,
@@ -325,6 +376,7 @@ generation_event generation_of(const queue_call& q) {
 
 void reset_part::work_queue() {
   table = job_table();
+  sent_us.fill(0);
   calls = 0;
   attempts = job_attempts();
   told_ends.clear();
@@ -332,12 +384,12 @@ void reset_part::work_queue() {
 }
 
 void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
-  procinfo& pool = p_info(findelm(exec));
+  const worker_pool pool = pool_of(exec);
   if (ipsz <= 0) return;
   check_call(pool, ipsz);
-  table.start(ipsz, pool.nproc);
-  start_result_count();
   const queue_settings& settings = get_queue_settings();
+  table.start(ipsz, pool.workers(), settings.tail_copies);
+  start_result_count();
   queue_call q{pool, msgtype, ipsz, ++calls, settings, job_deadlines(std::int64_t{settings.job_timeout_seconds} * us_per_s)};
 
   // Ends reported since the last call: those workers get nothing.
@@ -345,12 +397,12 @@ void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   tell(&run_observer::generation_started, generation_of(q));
 
   // One job for each worker, in index order, as far as the jobs go.
-  for (std::int32_t w = 0; w < pool.nproc; ++w) {
-    if (table.alive(w)) hand_next_job(q, w);
+  for (std::int32_t w = 0; w < pool.workers(); ++w) {
+    if (table.idle(w)) hand_next_job(q, w);
   }
 
   wire::read_on_behalf_of(operation, textio::stdout_unit);
-  const auto sent = std::span<const std::int64_t>(q.sent_us).first(static_cast<std::size_t>(pool.nproc));
+  const auto sent = send_times(q);
   while (!table.finished()) {
     stop_if_candidate_refused(q);
     stop_if_no_worker_left(q);

@@ -7,10 +7,12 @@
 
 #include "communicate/collectives.hpp"
 #include "communicate/spawn.hpp"
+#include "communicate/sub_pools.hpp"
 #include "communicate/work_queue.hpp"
 #include "farm/candidate_names.hpp"
 #include "driver/generation.hpp"
 #include "farm/run_journal.hpp"
+#include "farm/run_observers.hpp"
 #include "driver/run_state.hpp"
 
 namespace driver {
@@ -28,7 +30,8 @@ std::int32_t generation_in_progress() { return pool().igen + 1; }
 void spawn_pool(pool_state& p) {
   const pool_settings& s = p.settings;
   communicate::x_sp_c(s.program, s.workers, s.start_rotation, s.rotation);
-  communicate::x_stids(task_list_tag, s.program, s.program);
+  // A pool of up to 33 is one sub-pool: the one task list the program has always sent.
+  communicate::send_task_lists(task_list_tag, s.program);
   p.once = 1;
 }
 
@@ -36,7 +39,7 @@ void spawn_pool(pool_state& p) {
 // its lines are written all the same.
 void tell_pool_to_stop(pool_state& p) {
   if (p.once == 1) {
-    communicate::x_skflg_c(work_tag, p.settings.program);
+    communicate::send_stop_notices(work_tag, p.settings.program);
     p.stop_sent = true;
     return;
   }
@@ -54,27 +57,28 @@ bool end_pool() {
   if (p.once == 0 || p.stop_sent) return false;
   // Marked first: should the notice itself fail and stop, nobody sends it twice.
   p.stop_sent = true;
-  communicate::x_skflg_c(work_tag, p.settings.program);
+  communicate::send_stop_notices(work_tag, p.settings.program);
   return true;
 }
 
 void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int32_t& nout,
           const communicate::real_buffer& plistin, communicate::real_buffer& plistout) {
   pool_state& p = pool();
-  // Without a journal every candidate goes to the pool; with one, only those it lacks.
+  // Without a journal every candidate goes to the pool; with one, only those it lacks; with
+  // results reused, only those whose inputs were not evaluated before.
   const farm::generation_plan plan = farm::plan_generation(generation_in_progress(), ipopsize, nin, plistin);
   communicate::snd_c = nin;
   farm::pack_jobs(plan, nin, plistin, communicate::r8_frm_p);
 
-  if (!plan.from_journal()) {
+  if (!plan.nothing_to_evaluate()) {
     if (p.once == 0) spawn_pool(p);
     farm::name_candidates_in_queue_lines(plan.generation, plan.to_evaluate);
     communicate::x_cque_c(work_tag, p.settings.program, plan.jobs());
   }
-  farm::generation_evaluated(plan);
-  if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
-
   nout = farm::put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
+  farm::generation_evaluated(plan, nout, plistout);
+  farm::record_reused_results(plan, nout, plistout);
+  if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
   ++p.igen;
 }
 

@@ -62,11 +62,12 @@ CLI::Validator program_name_check() {
       "");
 }
 
-CLI::Validator route_check() {
+// One of two names, as "direct" or "daemon".
+CLI::Validator either(const std::string& one, const std::string& other) {
   return CLI::Validator(
-      [](const std::string& name) -> std::string {
-        if (name == "direct" || name == "daemon") return {};
-        return "expects direct or daemon, not " + textio::quoted_text(name);
+      [=](const std::string& name) -> std::string {
+        if (name == one || name == other) return {};
+        return "expects " + one + " or " + other + ", not " + textio::quoted_text(name);
       },
       "");
 }
@@ -85,6 +86,13 @@ constexpr const char* population_note =
     "The test driver's own run (no --generations, --population 12) on tables of fewer\n"
     "rows stops instead with the line naming the index that is out of range, before any\n"
     "worker starts (status 1).\n"
+    "\n"
+    "A pool of more than 33 workers is started as sub-pools of 33 (the last one smaller),\n"
+    "spread over the hosts in one rotation; each sub-pool is told its own task list, so\n"
+    "a worker sees the index and the list of its sub-pool, exactly as in a pool of that\n"
+    "size. The master's lines and records number the workers over the whole pool: worker\n"
+    "40 is worker 7 of the second sub-pool. Size a pool as workers per host times hosts\n"
+    "(the hosts of the PVM hostfile), at most one worker per population member.\n"
     "\n"
     "Settings may also come from a file given with --config, one 'name = value' line per\n"
     "option (TOML or INI), for example 'generations = 3' or 'program = \"vx\"'; an option\n"
@@ -129,6 +137,22 @@ void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accept
       ->check(whole_number(0, no_upper_bound));
   app.add_flag("--respawn", q.respawn,
                "Replace an ended worker under its index, at most pool-size times (default off)");
+  app.add_flag("--tail-copies", q.tail_copies,
+               "Once every job is out, an idle worker takes a copy of the job out the longest; the first "
+               "answer counts (default off)");
+}
+
+// Which candidates become jobs and in what order: every default is the driver's.
+void add_plan_options(CLI::App& app, plan_settings& p, std::string& order_name, accepted_values& accepts) {
+  accepts["--order"] = "candidates|longest-first";
+  app.add_option("--order", order_name,
+                 "Jobs in candidate order, or the longest first, by times learned from earlier evaluations of "
+                 "the same inputs (default candidates)")
+      ->type_name("candidates|longest-first")
+      ->check(either("candidates", "longest-first"));
+  app.add_flag("--reuse-results", p.reuse_results,
+               "A candidate whose exact input was evaluated before (in this run or its journal) gets that "
+               "result without a job; the worker must be deterministic (default off)");
 }
 
 // A run that keeps a journal loses no finished evaluation when the master dies.
@@ -141,7 +165,8 @@ void add_journal_options(CLI::App& app, journal_settings& j, accepted_values& ac
       ->needs(journal);
 }
 
-void add_options(CLI::App& app, run_settings& s, std::string& route_name, accepted_values& accepts) {
+void add_options(CLI::App& app, run_settings& s, std::string& route_name, std::string& order_name,
+                 accepted_values& accepts) {
   const auto number = [&](const char* name, std::int32_t& value, std::int64_t low, std::int64_t high,
                           const std::string& help) {
     accepts[name] = accepted_range(low, high);
@@ -153,19 +178,21 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
   };
   number("--generations", s.generations, 1, no_upper_bound, "Generations to evaluate, 1 or more (default 1)");
   number("--population", s.population, 0, driver::max_population, "Candidates per generation, 0 to 200 (default 12)");
-  number("--workers", s.pool.workers, 0, communicate::task_slots, "Worker tasks in the pool, 0 to 33 (default 12)");
+  number("--workers", s.pool.workers, 0, communicate::max_workers,
+         "Worker tasks in the pool, 0 to 200 (default 12); above 33, as sub-pools of 33");
   text("--program", s.pool.program, "NAME", "The worker program on the ep path, at most 30 characters (default vx)")
       ->check(program_name_check());
   number("--start-rotation", s.pool.start_rotation, 0, no_upper_bound,
          "Turns of the host list before the first start (default 0)");
   number("--rotation", s.pool.rotation, 0, no_upper_bound, "Turns of the host list after every start (default 1)");
   text("--route", route_name, "direct|daemon", "Task-to-task links or the daemons (default: FARM_ROUTE, else direct)")
-      ->check(route_check());
+      ->check(either("direct", "daemon"));
   text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)");
   text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
   add_queue_options(app, s.queue, accepts);
   add_observer_options(app, s.observers, accepts);
   add_journal_options(app, s.journal, accepts);
+  add_plan_options(app, s.plan, order_name, accepts);
 }
 
 // CLI11 names the option before the first colon of its message.
@@ -247,7 +274,7 @@ class settings_reader {
         ->type_name("FILE");
     app_.allow_config_extras(CLI::config_extras_mode::error);
     app_.allow_extras();  // refused below, first word first
-    add_options(app_, settings_, route_name_, accepts_);
+    add_options(app_, settings_, route_name_, order_name_, accepts_);
     if (library) {
       add_library_options(app_, settings_.place, accepts_);
     } else {
@@ -289,6 +316,9 @@ class settings_reader {
     if (!route_name_.empty()) {
       settings_.route = route_name_ == "daemon" ? communicate::route::daemon : communicate::route::direct;
     }
+    if (!order_name_.empty()) {
+      settings_.plan.order = order_name_ == "longest-first" ? job_order::longest_first : job_order::candidates;
+    }
     outcome.settings = settings_;
     return outcome;
   }
@@ -296,6 +326,7 @@ class settings_reader {
  private:
   run_settings settings_;
   std::string route_name_;
+  std::string order_name_;
   accepted_values accepts_;
   bool checking_only_ = false;
   CLI::App app_;

@@ -21,14 +21,15 @@ const std::optional<journal::filed_result>& journaled_result(const journal::jour
   return at < g.results.size() ? g.results[at] : none;
 }
 
+// Job k is candidate k: the queue's buffers are the routine's, as they have always been.
 bool evaluates_every_candidate_in_order(const generation_plan& plan) {
-  return plan.jobs() == plan.candidates;
+  return plan.jobs() == plan.candidates && std::is_sorted(plan.to_evaluate.begin(), plan.to_evaluate.end());
 }
 
 }  // namespace
 
 generation_plan evaluate_all(std::int32_t generation, std::int32_t ipopsize) {
-  generation_plan plan{generation, ipopsize, {}, {}, nullptr};
+  generation_plan plan{generation, ipopsize, {}, {}, nullptr, journal::new_journal_layout, {}};
   for (std::int32_t k = 1; k <= ipopsize; ++k) plan.to_evaluate.push_back(k);
   return plan;
 }
@@ -36,7 +37,7 @@ generation_plan evaluate_all(std::int32_t generation, std::int32_t ipopsize) {
 generation_plan evaluate_missing(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
                                  const communicate::real_buffer& plistin,
                                  const journal::journaled_generation* journaled, journal::layout l) {
-  generation_plan plan{generation, ipopsize, {}, {}, journaled, l};
+  generation_plan plan{generation, ipopsize, {}, {}, journaled, l, {}};
   for (std::int32_t k = 1; k <= ipopsize; ++k) {
     if (journaled != nullptr && journaled_result(*journaled, k)) continue;
     plan.to_evaluate.push_back(k);
@@ -52,6 +53,12 @@ std::int32_t first_other_input(const generation_plan& plan, std::int32_t nin, co
     if (filed && filed->input_digest != journal::input_digest(plan.layout, vector_of(k, nin, plistin))) return k;
   }
   return 0;
+}
+
+void digest_inputs(generation_plan& plan, std::int32_t nin, const communicate::real_buffer& plistin) {
+  for (std::size_t j = plan.input_digests.size(); j < plan.to_evaluate.size(); ++j) {
+    plan.input_digests.push_back(journal::input_digest(plan.layout, vector_of(plan.to_evaluate[j], nin, plistin)));
+  }
 }
 
 void pack_jobs(const generation_plan& plan, std::int32_t nin, const communicate::real_buffer& plistin,
@@ -76,16 +83,27 @@ std::int32_t put_back_results(const generation_plan& plan, std::int32_t count,
     const auto k = static_cast<std::size_t>(plan.to_evaluate[static_cast<std::size_t>(j - 1)]);
     std::copy(from, from + static_cast<std::ptrdiff_t>(width), plistout.begin() + static_cast<std::ptrdiff_t>((k - 1) * width));
   }
-  std::int32_t journaled_count = plan.jobs() > 0 ? count : usual_result_count;
-  if (plan.journaled == nullptr) return journaled_count;
-  for (std::int32_t k = 1; k <= plan.candidates; ++k) {
-    const auto& filed = journaled_result(*plan.journaled, k);
-    if (!filed) continue;
-    const std::size_t n = filed->values.size();
-    std::copy(filed->values.begin(), filed->values.end(), plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k - 1) * n));
-    if (plan.jobs() == 0) journaled_count = static_cast<std::int32_t>(n);
+  std::int32_t known_count = plan.jobs() > 0 ? count : usual_result_count;
+  const auto put = [&](std::int32_t k, const std::vector<double>& values) {
+    const std::size_t n = values.size();
+    std::copy(values.begin(), values.end(), plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k - 1) * n));
+    if (plan.jobs() == 0) known_count = static_cast<std::int32_t>(n);
+  };
+  for (const reused_result& r : plan.reused) {
+    if (r.same_candidate == 0) {
+      put(r.candidate, r.values);
+      continue;
+    }
+    // The result of the job of the candidate with the same input, now in plistout.
+    const auto from = plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r.same_candidate - 1) * width);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(width),
+              plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r.candidate - 1) * width));
   }
-  return journaled_count;
+  if (plan.journaled == nullptr) return known_count;
+  for (std::int32_t k = 1; k <= plan.candidates; ++k) {
+    if (const auto& filed = journaled_result(*plan.journaled, k); filed) put(k, filed->values);
+  }
+  return known_count;
 }
 
 }  // namespace farm

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "communicate/queue/run_events.hpp"
+#include "communicate/state.hpp"
+#include "farm/generation_plan.hpp"
 #include "farm/record_writer.hpp"
 
 namespace farm {
@@ -15,10 +17,15 @@ class jobs_record final : public communicate::run_observer {
   explicit jobs_record(std::FILE* file) : out_(file) {}
 
   void pool_started(const communicate::pool_event& e) override;
+  void job_sent(const communicate::job_event& e) override;
   void result_filed(const communicate::result_event& e) override;
+  void result_dropped(const communicate::drop_event& e) override;
   void worker_ended(const communicate::end_event& e) override;
   void worker_replaced(const communicate::replace_event& e) override;
   void generation_done(const communicate::generation_event& e) override;
+
+  // The generation's results known without a job: their values in plistout.
+  void reused(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout);
 
   void finish() { out_.close(); }
 

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,10 @@ int locked_and_cut(const std::string& path, int fd, std::size_t keep_bytes) {
     }
     stop_before_start(path, "lock");
   }
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) stop_before_start(path, "read the size of");
+  // A cut is on the disk before anything is written after it; a new file has nothing to cut.
+  if (static_cast<std::size_t>(before.st_size) == keep_bytes) return fd;
   if (::ftruncate(fd, static_cast<off_t>(keep_bytes)) != 0 || ::fdatasync(fd) != 0) stop_before_start(path, "cut back");
   return fd;
 }

@@ -3,9 +3,9 @@
 // kernel's page cache, so a master killed by SIGKILL loses none of them -- at the cost of
 // a copy, where a write per record would cost a system call per evaluation. Getting them
 // onto the disk (fdatasync) is the work of a thread of the file's own: at least once a
-// second while records come in, and whenever a generation ends, without holding up the
-// master's next generation -- never per record, which would cost a disk round trip per
-// evaluation. The thread does nothing but sync this one file, and takes no signals, so
+// second while records come in, so that a power loss costs at most the last second's
+// records, without holding up the master -- never per record or per generation, which
+// would cost a disk round trip per evaluation or per generation. The thread does nothing but sync this one file, and takes no signals, so
 // the master's signal handling is as before.
 //
 // Space for the mapping is reserved ahead in steps of reserve_bytes, so a full disk is

@@ -134,6 +134,13 @@ std::vector<std::byte> encode(layout l, const generation_record& g) {
   return out;
 }
 
+void encode_time(layout l, std::vector<std::byte>& out, const time_record& t) {
+  frame_builder w(l, out, record_kind::time);
+  w.put(t.input_digest);
+  w.put(t.microseconds);
+  w.finish();
+}
+
 std::optional<framed_record> read_frame(layout l, std::span<const std::byte> bytes) {
   std::uint32_t size = 0;
   if (bytes.size() < frame_overhead) return std::nullopt;
@@ -182,6 +189,13 @@ std::optional<generation_record> decode_generation(std::span<const std::byte> pa
   generation_record g;
   if (!r.get(g.generation) || !r.get(g.candidates) || !r.done()) return std::nullopt;
   return g;
+}
+
+std::optional<time_record> decode_time(std::span<const std::byte> payload) {
+  reader r(payload);
+  time_record t;
+  if (!r.get(t.input_digest) || !r.get(t.microseconds) || !r.done()) return std::nullopt;
+  return t;
 }
 
 namespace {

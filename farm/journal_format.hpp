@@ -55,12 +55,21 @@ struct generation_record {
   std::int32_t candidates = 0;
 };
 
-enum class record_kind : std::uint8_t { header = 'H', result = 'R', generation = 'G' };
+// How long the evaluation of an input took (written with --order longest-first, so that a
+// resumed run orders its jobs by what earlier runs learned).
+struct time_record {
+  std::uint64_t input_digest = 0;
+  std::int64_t microseconds = 0;
+};
+
+enum class record_kind : std::uint8_t { header = 'H', result = 'R', generation = 'G', time = 'T' };
 
 // Encodings of whole framed records.
 std::vector<std::byte> encode(layout l, const header& h);
 std::vector<std::byte> encode(layout l, const result_record& r);
 std::vector<std::byte> encode(layout l, const generation_record& g);
+// A time's record into `out`, which keeps its storage from one record to the next.
+void encode_time(layout l, std::vector<std::byte>& out, const time_record& t);
 // A result's record into `out`, which keeps its storage from one record to the next.
 void encode_result(layout l, std::vector<std::byte>& out, std::int32_t generation, std::int32_t candidate,
                    std::uint64_t digest, std::span<const double> values);
@@ -78,6 +87,7 @@ std::optional<framed_record> read_frame(layout l, std::span<const std::byte> byt
 std::optional<header> decode_header(layout l, std::span<const std::byte> payload);
 std::optional<result_record> decode_result(std::span<const std::byte> payload);
 std::optional<generation_record> decode_generation(std::span<const std::byte> payload);
+std::optional<time_record> decode_time(std::span<const std::byte> payload);
 
 // The 64-bit digest of a candidate's input reals, as bytes of their IEEE values: XXH3, or
 // the first 8 bytes of their SHA-256.

@@ -19,15 +19,20 @@ class journal_recorder final : public communicate::run_observer {
   journal_recorder(journal::journal_file file, journal::layout l, std::int32_t generations)
       : file_(std::move(file)), layout_(l), generations_(generations) {}
 
-  // The file mark and the header of a new journal, on disk before anything is evaluated.
-  // A journal that takes no record after them is removed at its end.
+  // The file mark and the header of a new journal, onto the disk with the first sync. A
+  // journal that takes no record after them is removed at its end.
   void write_start(const journal::header& run);
+
+  // Each result's evaluation time too, for the longest-first order of a resumed run.
+  void record_times(bool on) { record_times_ = on; }
 
   // The generation whose jobs go to the queue next.
   void begin(const generation_plan& plan) { under_way_ = plan; }
   void result_filed(const communicate::result_event& e) override;
-  // Its record, and the journal to disk: soon, or now after the run's last generation.
-  void generation_complete(const generation_plan& plan);
+  // The results reused without a job (their values in plistout, `count` reals a candidate,
+  // as the generation's report takes them) and its record; after the run's last
+  // generation, the journal to disk now.
+  void generation_complete(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout);
 
  private:
   journal::journal_file file_;
@@ -35,6 +40,7 @@ class journal_recorder final : public communicate::run_observer {
   std::int32_t generations_;
   generation_plan under_way_;
   std::vector<std::byte> record_;  // the storage of every result's record
+  bool record_times_ = false;
 };
 
 }  // namespace farm

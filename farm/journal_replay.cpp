@@ -34,7 +34,8 @@ bool is_cut_mark(std::span<const std::byte> bytes) {
 
 // A master that dies leaves the space it reserved ahead as zero bytes after its last
 // record. No record the master writes begins with a zero byte (the low byte of its size:
-// 8 for a generation, 80 and more for a header, 20 + 8n for a result of n reals), so
+// 8 for a generation, 80 and more for a header, 20 + 8n for a result of n reals, 16 for a
+// time), so
 // zeros alone are never a torn record.
 bool only_zeros(std::span<const std::byte> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::byte b) { return b == std::byte{0}; });
@@ -66,6 +67,12 @@ bool take(contents& c, const framed_record& frame) {
       const std::optional<generation_record> g = decode_generation(frame.payload);
       if (!g || g->generation < 1 || g->generation > c.run.generations) return false;
       generation_at(c, g->generation, population).complete = true;
+      return true;
+    }
+    case record_kind::time: {
+      const std::optional<time_record> t = decode_time(frame.payload);
+      if (!t) return false;
+      c.times.push_back(*t);
       return true;
     }
     case record_kind::header: return false;

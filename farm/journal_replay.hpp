@@ -27,10 +27,13 @@ struct journaled_generation {
   std::vector<std::optional<filed_result>> results;  // candidate k at [k - 1]
 };
 
+using timed_input = time_record;
+
 struct contents {
   journal::layout layout = new_journal_layout;  // the one it goes on being written in
   header run;
   std::vector<journaled_generation> generations;  // generation g at [g - 1]
+  std::vector<timed_input> times;                 // every evaluation time, in the file's order
   std::int64_t results = 0;                       // result records taken
   std::size_t whole_bytes = 0;                    // the file mark and every record taken
   std::size_t dropped_bytes = 0;                  // what follows them, 0 when that is only

@@ -14,6 +14,7 @@
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
 #include "farm/run_journal.hpp"
+#include "farm/run_memory.hpp"
 #include "farm/run_observers.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
@@ -67,6 +68,7 @@ void open_run(const run_settings& requested) {
   closed = false;
   const run_settings settings = placed(requested);
   put_in_force(settings);
+  start_run_memory(settings.plan);  // before the journal, which it learns from
   start_journal(settings);
   start_run_observers(settings.observers, settings.generations);
 }
@@ -96,6 +98,7 @@ void end_run_in_process(run_end how) {
   textio::forget_output_failures();
   communicate::reset_master_state();
   driver::reset_run_state();
+  reset_run_memory();
 }
 
 }  // namespace farm

@@ -20,6 +20,7 @@
 #include "farm/journal_file.hpp"
 #include "farm/journal_recorder.hpp"
 #include "farm/journal_replay.hpp"
+#include "farm/run_memory.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
@@ -103,6 +104,7 @@ void resume(run_journal& j, const journal::header& run) {
                      {"journal resumed, results taken=", static_cast<std::int32_t>(c.results),
                       "complete generations=", complete_generations(c)});
   j.replayed = std::move(c);
+  remember_journal(*j.replayed);
 }
 
 }  // namespace
@@ -121,6 +123,7 @@ void start_journal(const run_settings& settings) {
   } else {
     start_afresh(j, run);
   }
+  j.recorder->record_times(settings.plan.order == job_order::longest_first);
   if (!communicate::add_run_observer(*j.recorder)) refuse(j.path, "cannot be kept: too many observers of the run");
 }
 
@@ -133,28 +136,43 @@ void close_journal() {
   j.layout = journal::new_journal_layout;
 }
 
-generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
-                                const communicate::real_buffer& plistin) {
-  run_journal& j = journal_of_run();
-  if (!j.recorder) return evaluate_all(generation, ipopsize);
+namespace {
+
+generation_plan plan_from_journal(run_journal& j, std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
+                                  const communicate::real_buffer& plistin) {
   const journal::journaled_generation* journaled = nullptr;
   if (j.replayed && generation >= 1 && static_cast<std::size_t>(generation) <= j.replayed->generations.size()) {
     journaled = &j.replayed->generations[static_cast<std::size_t>(generation - 1)];
   }
   generation_plan plan = evaluate_missing(generation, ipopsize, nin, plistin, journaled, j.layout);
   if (const std::int32_t k = first_other_input(plan, nin, plistin); k != 0) {
-    refuse(j.path, "was written from other candidates: candidate " + std::to_string(k) + " of generation " +
-                       std::to_string(generation) + " had another vector");
+    if (!reuses_results()) {
+      refuse(j.path, "was written from other candidates: candidate " + std::to_string(k) + " of generation " +
+                         std::to_string(generation) + " had another vector");
+    }
+    // Another run's generation: its results are found by their inputs, not their places.
+    plan = evaluate_missing(generation, ipopsize, nin, plistin, nullptr, j.layout);
   }
-  j.recorder->begin(plan);
   return plan;
 }
 
-void generation_evaluated(const generation_plan& plan) {
+}  // namespace
+
+generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
+                                const communicate::real_buffer& plistin) {
+  run_journal& j = journal_of_run();
+  generation_plan plan = j.recorder ? plan_from_journal(j, generation, ipopsize, nin, plistin)
+                                    : evaluate_all(generation, ipopsize);
+  apply_run_memory(plan, nin, plistin);
+  if (j.recorder) j.recorder->begin(plan);
+  return plan;
+}
+
+void generation_evaluated(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout) {
   run_journal& j = journal_of_run();
   if (!j.recorder) return;
   if (plan.journaled != nullptr && plan.journaled->complete) return;
-  j.recorder->generation_complete(plan);
+  j.recorder->generation_complete(plan, count, plistout);
 }
 
 }  // namespace farm

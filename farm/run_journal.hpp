@@ -26,11 +26,16 @@ void close_journal();
 
 // The plan of the generation (1-based): every candidate without a journal; with one,
 // only those the journal lacks. A journaled result computed from another vector than
-// this run's is refused with one line on standard error and status 2.
+// this run's is refused with one line on standard error and status 2, unless results are
+// reused: the journal is then another run's, which this one continues, and its results
+// are found by their inputs. Then what the run remembers (run_memory.hpp) takes out the
+// candidates evaluated before and orders the jobs.
 generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
                                 const communicate::real_buffer& plistin);
 
-// After the generation's results are all in: its record, and the journal to disk.
-void generation_evaluated(const generation_plan& plan);
+// After the generation's results are all in and in candidate order in plistout (`count`
+// reals each): the results reused without a job, the generation's record, and the journal
+// to disk.
+void generation_evaluated(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout);
 
 }  // namespace farm

@@ -86,6 +86,13 @@ void start_run_observers(const observer_settings& settings, std::int32_t generat
   (void)closed_at_exit;
 }
 
+void record_reused_results(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout) {
+  observers& o = running();
+  if (plan.reused.empty()) return;
+  if (o.jobs) o.jobs->reused(plan, count, plistout);
+  if (o.trace) o.trace->reused(plan);
+}
+
 void finish_run_observers() {
   observers& o = running();
   if (o.progress) o.progress->finish();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "communicate/state.hpp"
+#include "farm/generation_plan.hpp"
 #include "farm/run_settings.hpp"
 
 namespace farm {
@@ -23,5 +25,10 @@ void finish_run_observers();
 // finish_run_observers (finished), or after a stop, whose files are then completed as an
 // exit would complete them.
 void drop_run_observers(bool finished);
+
+// The results of a generation known without a job (reuse of results), in the record of
+// the run (an event "reused" each) and the trace (one instant event), once the
+// generation's results are in candidate order in plistout, `count` reals each.
+void record_reused_results(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout);
 
 }  // namespace farm

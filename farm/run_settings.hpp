@@ -31,6 +31,20 @@ struct observer_settings {
   std::string trace_file;        // empty: no trace
 };
 
+// Which candidates of a generation become jobs, and in what order (run_memory.hpp). The
+// defaults are the driver's: every candidate, in candidate order.
+enum class job_order : std::uint8_t {
+  candidates,     // job j is the j-th candidate to evaluate
+  longest_first,  // unknown inputs first, then by decreasing time learned from earlier evaluations
+};
+
+struct plan_settings {
+  job_order order = job_order::candidates;
+  // A candidate whose exact input was evaluated before (in this run, or in the journal it
+  // resumes or continues) gets that result without a job: the worker must be deterministic.
+  bool reuse_results = false;
+};
+
 // The journal of the run's results (run_journal.hpp); empty file: none.
 struct journal_settings {
   std::string file;
@@ -56,6 +70,7 @@ struct run_settings {
   observer_settings observers;
   journal_settings journal;
   place_settings place;
+  plan_settings plan;
 };
 
 }  // namespace farm

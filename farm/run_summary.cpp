@@ -31,7 +31,7 @@ void run_summary::pool_started(const communicate::pool_event& e) {
 }
 
 void run_summary::result_filed(const communicate::result_event& e) {
-  const bool known = e.worker >= 0 && e.worker < communicate::task_slots;
+  const bool known = e.worker >= 0 && e.worker < communicate::max_workers;
   host_tally& t = tally_[static_cast<std::size_t>(known ? host_of_worker_[static_cast<std::size_t>(e.worker)] : unknown_host)];
   const std::int64_t took = e.at_us - e.sent_us;
   ++t.evaluations;

@@ -33,7 +33,7 @@ class run_summary final : public communicate::run_observer {
   std::int64_t pool_start_us_ = 0;
   int hosts_ = 0;
   std::array<host_tally, communicate::max_hosts + 1> tally_{};  // the last: hosts not known
-  std::array<int, communicate::task_slots> host_of_worker_{};
+  std::array<int, communicate::max_workers> host_of_worker_{};
 };
 
 }  // namespace farm

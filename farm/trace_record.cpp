@@ -62,7 +62,7 @@ int trace_record::process_of(std::string_view host) {
 }
 
 int trace_record::process_of_worker(std::int32_t w) const {
-  if (w < 0 || w >= communicate::task_slots) return no_host_process;
+  if (w < 0 || w >= communicate::max_workers) return no_host_process;
   return worker_process_[static_cast<std::size_t>(w)];
 }
 
@@ -86,6 +86,13 @@ void trace_record::pool_started(const communicate::pool_event& e) {
 }
 
 void trace_record::job_sent(const communicate::job_event& e) {
+  if (e.copy_of >= 0) {
+    instant("copy: candidate " + std::to_string(candidate_of_job(e.job)), e.worker, e.at_us);
+    out_.text(",\"args\":{\"generation\":").integer(run_generation(e.generation)).text(",\"candidate\":").integer(candidate_of_job(e.job));
+    out_.text(",\"first_worker\":").integer(e.copy_of).text("}");
+    end(e.at_us);
+    return;
+  }
   if (!e.handed_on) return;
   instant("hand-on: candidate " + std::to_string(candidate_of_job(e.job)), e.worker, e.at_us);
   out_.text(",\"args\":{\"generation\":").integer(run_generation(e.generation)).text(",\"candidate\":").integer(candidate_of_job(e.job)).text("}");
@@ -97,7 +104,17 @@ void trace_record::result_filed(const communicate::result_event& e) {
   out_.text("\",\"cat\":\"evaluation\",\"ts\":").integer(e.sent_us);
   out_.text(",\"dur\":").integer(e.at_us - e.sent_us);
   out_.text(",\"args\":{\"generation\":").integer(run_generation(e.generation)).text(",\"candidate\":").integer(candidate_of_job(e.job));
-  out_.text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end).text("}");
+  out_.text(",\"handed_on\":").boolean(e.handed_on).text(",\"after_end\":").boolean(e.after_end);
+  if (e.copied) out_.text(",\"copied\":true,\"copy_won\":").boolean(e.copy_won);
+  out_.text("}");
+  end(e.at_us);
+}
+
+// The losing answer of a copied job: the time its worker spent on it.
+void trace_record::result_dropped(const communicate::drop_event& e) {
+  if (e.reason != communicate::drop_reason::copy_lost) return;
+  begin('X', "copy dropped", process_of_worker(e.worker), e.worker).text(",\"cat\":\"copy\",\"ts\":").integer(e.sent_us);
+  out_.text(",\"dur\":").integer(e.at_us - e.sent_us).text(",\"args\":{\"tid\":").integer(e.tid).text("}");
   end(e.at_us);
 }
 
@@ -115,6 +132,14 @@ void trace_record::worker_ended(const communicate::end_event& e) {
   out_.text("}");
   end(e.at_us);
   out_.flush();
+}
+
+void trace_record::reused(const generation_plan& plan) {
+  const std::int64_t now = communicate::run_microseconds();
+  const std::string name = "generation " + std::to_string(plan.generation) + ": " + std::to_string(plan.reused.size()) +
+                           " results reused";
+  begin('i', name, no_host_process, 0).text(",\"s\":\"g\",\"cat\":\"reuse\",\"ts\":").integer(now);
+  end(now);
 }
 
 void trace_record::generation_done(const communicate::generation_event& e) {

@@ -14,6 +14,7 @@
 #include "communicate/fixed_text.hpp"
 #include "communicate/limits.hpp"
 #include "communicate/queue/run_events.hpp"
+#include "farm/generation_plan.hpp"
 #include "farm/record_writer.hpp"
 
 namespace farm {
@@ -29,8 +30,12 @@ class trace_record final : public communicate::run_observer {
   void pool_started(const communicate::pool_event& e) override;
   void job_sent(const communicate::job_event& e) override;
   void result_filed(const communicate::result_event& e) override;
+  void result_dropped(const communicate::drop_event& e) override;
   void worker_ended(const communicate::end_event& e) override;
   void generation_done(const communicate::generation_event& e) override;
+
+  // One instant event: how many results of the generation were reused.
+  void reused(const generation_plan& plan);
 
   void finish();
 
@@ -50,7 +55,7 @@ class trace_record final : public communicate::run_observer {
   bool first_ = true;
   int hosts_ = 0;
   std::array<communicate::name_text, communicate::max_hosts> host_names_{};
-  std::array<int, communicate::task_slots> worker_process_{};
+  std::array<int, communicate::max_workers> worker_process_{};
 };
 
 }  // namespace farm

@@ -94,8 +94,10 @@ int32_t evalfarm_set(const char* name, int32_t name_len, const char* value, int3
    that is no setting. */
 int32_t evalfarm_setting_kind(const char* name, int32_t name_len);
 
-/* The pool the first generation spawns: `workers` tasks of `program`, the host list turned
-   `start_rotation` places before the first start and `rotation` places after every start;
+/* The pool the first generation spawns: `workers` tasks of `program` (at most 200; above
+   33 as sub-pools of 33, each told its own task list, as the master starts them), the host
+   list turned `start_rotation` places before the first start and `rotation` places after
+   every start;
    the settings program, workers, start-rotation and rotation at once (refused together).
    Without this call: 12 tasks of vx, rotations 0 and 1. */
 int32_t evalfarm_set_pool(const char* program, int32_t program_len, int32_t workers,

@@ -6,7 +6,8 @@ namespace communicate {
 
 namespace {
 
-bool holds_job(const job_table& table, std::int32_t w) { return table.alive(w) && table.job_of(w) != 0; }
+// A worker that computes the losing copy of an earlier call's job is timed as well.
+bool holds_job(const job_table& table, std::int32_t w) { return table.busy(w); }
 
 }  // namespace
 

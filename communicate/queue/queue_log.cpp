@@ -1,4 +1,5 @@
-// Each line is flushed at once: a run that hangs or dies afterwards still shows it.
+// Each line is flushed at once: a run that hangs or dies afterwards still shows it. Every
+// line fits one free-format line of 80 characters, so that it can be searched for whole.
 #include "communicate/queue/queue_log.hpp"
 
 #include <initializer_list>
@@ -18,8 +19,15 @@ void log_line(std::initializer_list<textio::free_item> line) {
 
 class log_observer final : public run_observer {
  public:
+  void job_sent(const job_event& e) override {
+    if (e.copy_of < 0) return;
+    log_line({"x_cque_c: job", e.job, "copied to worker", e.worker, "held by", e.copy_of});
+  }
+
   void worker_ended(const end_event& e) override {
-    if (e.job_requeued == 0) {
+    if (e.job_still_out != 0) {
+      log_line({"x_cque_c: worker", e.worker, "ended; job", e.job_still_out, "kept out; tid=", e.tid});
+    } else if (e.job_requeued == 0) {
       log_line({"x_cque_c: worker", e.worker, "ended holding no job; tid=", e.tid});
     } else {
       log_line({"x_cque_c: worker", e.worker, "ended; job", e.job_requeued, "requeued; tid=", e.tid});
@@ -27,7 +35,11 @@ class log_observer final : public run_observer {
   }
 
   void job_timed_out(const timeout_event& e) override {
-    log_line({"x_cque_c: worker", e.worker, "killed, job", e.job, "overdue; tid=", e.tid});
+    if (e.job == 0) {
+      log_line({"x_cque_c: worker", e.worker, "killed, earlier job overdue; tid=", e.tid});
+    } else {
+      log_line({"x_cque_c: worker", e.worker, "killed, job", e.job, "overdue; tid=", e.tid});
+    }
   }
 
   void worker_replaced(const replace_event& e) override {
@@ -55,6 +67,10 @@ class log_observer final : public run_observer {
       case drop_reason::duplicate:
         log_line({"x_cque_c: job", e.job, "result from worker", e.worker, "came after its result was filed; dropped"});
         break;
+      case drop_reason::earlier_generation:
+        log_line({"x_cque_c: worker", e.worker, "answered an earlier generation's job; dropped"});
+        break;
+      case drop_reason::copy_lost: break;  // the copy's line said it all
     }
   }
 };

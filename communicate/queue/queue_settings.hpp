@@ -23,6 +23,10 @@ struct queue_settings {
   // A worker that ended is replaced by a new task under the same index, at most as many
   // times in a run as the pool has workers.
   bool respawn = false;
+  // Once every job of a call is out, an idle worker takes a copy of the job out the
+  // longest (one copy per job at most); the first answer is the job's result, and the
+  // call ends when every result is in, whatever copies are still computed.
+  bool tail_copies = false;
 };
 
 // In force from the next call of the queue on.

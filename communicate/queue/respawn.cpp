@@ -28,17 +28,18 @@ void reset_part::respawn() {
   retired_tasks.clear();
 }
 
-replacement replace_worker(procinfo& pool, std::int32_t w) {
-  if (w < 0 || w >= pool.nproc) return {};
-  if (replacements_made >= pool.nproc) return {0, true};
+replacement replace_worker(const worker_pool& pool, std::int32_t w) {
+  if (w < 0 || w >= pool.workers()) return {};
+  if (replacements_made >= pool.workers()) return {0, true};
   ++replacements_made;
   const std::int32_t tid = start_replacement(w);
   if (tid == 0) return {};
-  const auto slot = static_cast<std::size_t>(w);
-  retired_tasks.push_back({pool.tids[slot], w});
-  pool.tids[slot] = tid;
-  // The whole list, as every worker got it at the start, with the new task in its slot.
-  wire::build_task_list(std::span<const std::int32_t>(pool.tids).first(static_cast<std::size_t>(pool.nproc)));
+  retired_tasks.push_back({pool.task(w), w});
+  pool.set_task(w, tid);
+  // The whole list of its sub-pool, as every worker of it got it at the start, with the
+  // new task in its slot.
+  const procinfo& sub_pool = pool.sub_pool(sub_pool_of_worker(w));
+  wire::build_task_list(std::span<const std::int32_t>(sub_pool.tids).first(static_cast<std::size_t>(sub_pool.nproc)));
   wire::send_to(tid, wire::task_list_tag);
   return {tid, false};
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "communicate/process_table.hpp"
+#include "communicate/sub_pools.hpp"
 
 namespace communicate {
 
@@ -16,9 +16,9 @@ struct replacement {
   bool used_up = false;  // no start was tried: the run's replacements are used up
 };
 
-// Replaces worker w of `pool` (its entry in the process table): a new task started as
-// start_replacement does, registered in slot w, and sent the task list.
-replacement replace_worker(procinfo& pool, std::int32_t w);
+// Replaces worker w of `pool`: a new task started as start_replacement does, registered
+// in w's slot of its sub-pool's entry, and sent that sub-pool's task list.
+replacement replace_worker(const worker_pool& pool, std::int32_t w);
 
 // A task that held a slot of the pool before it ended and was replaced.
 struct former_task {

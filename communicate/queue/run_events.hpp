@@ -40,6 +40,7 @@ struct job_event {
   std::string_view host;  // empty when the pool was not started by x_sp_c
   bool handed_on;         // the job went out before, to a worker that ended holding it
   std::int64_t at_us;
+  std::int32_t copy_of = -1;  // a tail copy: the worker that holds the job already; -1: none
 };
 
 struct result_event {
@@ -53,21 +54,27 @@ struct result_event {
   std::int64_t sent_us;  // when that worker was sent the job
   std::int64_t at_us;
   std::span<const double> values;
+  bool copied = false;    // a tail copy of the job went out to a second worker
+  bool copy_won = false;  // and the answer filed is the copy's
 };
 
 enum class drop_reason : std::uint8_t {
-  duplicate,         // the job's result had come from a worker that ended
-  late_after_filed,  // sent before its worker's end, the job's result already in
-  after_end_no_job,  // named after a worker that ended holding no job
+  duplicate,           // the job's result had come from a worker that ended
+  late_after_filed,    // sent before its worker's end, the job's result already in
+  after_end_no_job,    // named after a worker that ended holding no job
+  copy_lost,           // one of the two answers to a job with a tail copy: the other came first
+  earlier_generation,  // the answer to a job of an earlier call whose result came from elsewhere
 };
 
 struct drop_event {
   std::int32_t generation;
-  std::int32_t job;  // 0 for after_end_no_job
+  std::int32_t job;  // 0 for after_end_no_job, and for an answer to an earlier call's job
   std::int32_t worker;
   std::int32_t tid;
   drop_reason reason;
   std::int64_t at_us;
+  std::string_view host = {};
+  std::int64_t sent_us = 0;  // when the worker was sent what it answered
 };
 
 struct end_event {
@@ -78,6 +85,7 @@ struct end_event {
   std::int32_t job_requeued;  // the job it held, which goes out again; 0: none
   std::int64_t job_sent_us;   // when it was sent that job; 0 with no job
   std::int64_t at_us;
+  std::int32_t job_still_out = 0;  // the job it held goes on with its tail copy; 0: none
 };
 
 // A worker held its job past the time limit and is killed; its end follows as
@@ -87,7 +95,7 @@ struct timeout_event {
   std::int32_t worker;
   std::int32_t tid;
   std::string_view host;
-  std::int32_t job;
+  std::int32_t job;  // 0: a job of an earlier call, still computed (tail copies)
   std::int32_t limit_seconds;
   std::int64_t job_sent_us;
   std::int64_t at_us;

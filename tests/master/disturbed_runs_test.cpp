@@ -41,13 +41,7 @@ struct master_end {
 };
 
 // Prepares dir with the tables and tells the workers to be spawned how to behave.
-void prepare(const scratch_dir& dir, const std::string& disturbance) {
-  send_worker_logs_to(dir);
-  ::setenv("FARM_TEST_DISTURB", disturbance.c_str(), 1);
-  ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_TEST_DISTURB", 1);
-  dir.write("seq_t.in", table_text());
-  dir.write("seq_d.in", table_text());
-}
+void prepare(const scratch_dir& dir, const std::string& disturbance) { prepare_disturbed_run(dir, disturbance); }
 
 running_master start_harness(const scratch_dir& dir, int maxgen, int popsize) {
   return start_program(dir, HARNESS_PROGRAM, {std::to_string(maxgen), std::to_string(popsize)});

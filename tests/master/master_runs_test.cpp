@@ -124,7 +124,7 @@ TEST(EchoPool, TheMasterRunsTheGenerationsPopulationAndWorkersItIsGiven) {
 
 TEST(EchoPool, ARefusedCommandLineStartsNothingInTheMachine) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--workers", "34"}, {"--population", "12", "--bogus"}, {"--program", std::string(31, 'v')}}) {
+           {"--workers", "201"}, {"--population", "12", "--bogus"}, {"--program", std::string(31, 'v')}}) {
     SCOPED_TRACE(args.front());
     const master_run run = run_master(args, 1);
     EXPECT_EQ(run.end.exit_status, 2);

@@ -109,7 +109,6 @@ master_end stop_when_journaled(const scratch_dir& dir, started_program master, i
 
 // ---- what the workers of a run evaluated ------------------------------------------------
 
-using candidate = std::pair<int, int>;  // (temperature row, density row)
 
 // Every job the workers of a run answered, from their notes.
 std::multiset<candidate> evaluated_in(const scratch_dir& dir, const std::string& log_dir) {

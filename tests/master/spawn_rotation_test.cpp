@@ -15,6 +15,7 @@
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/spawn.hpp"
+#include "communicate/sub_pools.hpp"
 #include "support/child_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
@@ -95,6 +96,7 @@ struct spawn_run {
   std::string log;                  // fort.1
   std::vector<std::string> events;  // starts, kills, leaving, in order
   std::string registered;           // "nproc tid tid ..." of the entry made, if any
+  std::vector<std::string> sub_pools;  // "entry: nproc tid tid ..." of each sub-pool's entry
 };
 
 // replacing: workers of the pool to start again after it has started, in this order; each
@@ -117,12 +119,21 @@ spawn_run run_spawner(const fake_machine& machine, const std::string& name, cons
     std::string registered = std::to_string(entry.nproc);
     for (std::int32_t k = 0; k < entry.nproc; ++k) registered += " " + std::to_string(entry.tids[static_cast<std::size_t>(k)]);
     note("registered " + registered);
+    const communicate::worker_pool pool = communicate::pool_of(exec);
+    for (std::int32_t s = 0; s < pool.sub_pools(); ++s) {
+      const communicate::procinfo& part = pool.sub_pool(s);
+      std::string text = std::to_string(&part - &communicate::p_info(1) + 1) + ": " + std::to_string(part.nproc);
+      for (std::int32_t k = 0; k < part.nproc; ++k) text += " " + std::to_string(part.tids[static_cast<std::size_t>(k)]);
+      note("sub-pool " + text);
+    }
   });
-  spawn_run run{end, dir.read("fort.1"), {}, ""};
+  spawn_run run{end, dir.read("fort.1"), {}, "", {}};
   const std::string events = dir.holds("events.txt") ? dir.read("events.txt") : "";
   for (const std::string& event : lines_of(events)) {
     if (event.starts_with("registered ")) {
       run.registered = event.substr(std::strlen("registered "));
+    } else if (event.starts_with("sub-pool ")) {
+      run.sub_pools.push_back(event.substr(std::strlen("sub-pool ")));
     } else {
       run.events.push_back(event);
     }
@@ -239,6 +250,60 @@ TEST(SpawnRotation, ThirtyTwoHostsAndThirtyThreeTasksFit) {
   EXPECT_EQ(run.registered, registered(33));
 }
 
+// "entry: n tid ..." for the n tasks from start `first` (1-based) on.
+std::string sub_pool_text(int entry, int first, int n) {
+  std::string text = std::to_string(entry) + ": " + std::to_string(n);
+  for (int k = 0; k < n; ++k) text += " " + std::to_string(first_task + first - 1 + k);
+  return text;
+}
+
+TEST(SpawnRotation, MoreTasksThanAListHoldsAreSubPoolsOf33InOneRotation) {
+  for (const int nproc : {34, 70, 200}) {
+    SCOPED_TRACE(std::to_string(nproc) + " tasks");
+    const spawn_run run = run_spawner({abc}, "beta", "vx", nproc, 0, 1);
+    ASSERT_EQ(run.end.exit_status, 0) << run.end.out;
+    // One rotation over every start, from the master's own host: the log of one pool.
+    std::string expected_log = mycomp_line("beta") + host_lines(abc) + own_host_line(2, "beta");
+    std::vector<std::string> expected_events;
+    for (int i = 0; i < nproc; ++i) {
+      const std::string& host = abc[static_cast<std::size_t>((i + 1) % 3)];
+      expected_log += start_line(host);
+      expected_events.push_back("start vx on " + host);
+    }
+    EXPECT_EQ(run.log, expected_log);
+    EXPECT_EQ(run.events, expected_events);
+    // Entries 1, 2, ... of the process table: 33 tasks each in the order of the starts,
+    // the rest in the last.
+    std::vector<std::string> expected_sub_pools;
+    for (int first = 1, entry = 1; first <= nproc; first += 33, ++entry) {
+      expected_sub_pools.push_back(sub_pool_text(entry, first, std::min(33, nproc - first + 1)));
+    }
+    EXPECT_EQ(run.sub_pools, expected_sub_pools);
+  }
+}
+
+TEST(SpawnRotation, ThirtyThreeTasksOrFewerAreOneEntryAsAlways) {
+  const spawn_run run = run_spawner({abc}, "alpha", "vx", 33, 0, 1);
+  ASSERT_EQ(run.end.exit_status, 0) << run.end.out;
+  EXPECT_EQ(run.sub_pools, std::vector<std::string>{sub_pool_text(1, 1, 33)});
+}
+
+TEST(SpawnFailure, OneFailedStartOfALargePoolKillsEverySlotOfEverySubPool) {
+  fake_machine machine{abc};
+  machine.failing_start = 40;
+  const spawn_run run = run_spawner(machine, "alpha", "vx", 70, 0, 1);
+  EXPECT_EQ(run.end.exit_status, 1);
+  std::vector<std::string> kills;
+  for (const std::string& e : run.events) {
+    if (e.starts_with("kill ") || e == "leave") kills.push_back(e);
+  }
+  std::vector<std::string> expected;
+  for (int k = 1; k <= 70; ++k) expected.push_back("kill " + std::to_string(k == 40 ? no_such_host : first_task + k - 1));
+  expected.push_back("leave");
+  EXPECT_EQ(kills, expected);
+  EXPECT_EQ(run.registered, "") << "nothing is registered";
+}
+
 // ---- the abort path and the refusals -------------------------------------------------
 
 TEST(SpawnReplacement, ANewTaskStartsOnTheEndedWorkersHostElseOnTheRotationsNextHost) {
@@ -311,8 +376,8 @@ const refusal_case refusal_cases[] = {
      " ERROR x_sp_c: no PVM virtual machine is running; start one with pvm\n", true},
     {"the host table cannot be had", {abc, -2}, 12, " ERROR x_sp_c: pvm_config failed, code=" + int_item(-2) + "\n",
      true},
-    {"34 tasks", {abc}, 34, " ERROR x_sp_c: nproc outside 0 to 33, nproc=" + int_item(34) + "\n", false},
-    {"a negative number of tasks", {abc}, -1, " ERROR x_sp_c: nproc outside 0 to 33, nproc=" + int_item(-1) + "\n",
+    {"201 tasks", {abc}, 201, " ERROR x_sp_c: nproc outside 0 to 200, nproc=" + int_item(201) + "\n", false},
+    {"a negative number of tasks", {abc}, -1, " ERROR x_sp_c: nproc outside 0 to 200, nproc=" + int_item(-1) + "\n",
      false},
 };
 

@@ -62,27 +62,30 @@ std::string kill_notices(int workers) {
   return lines;
 }
 
-// Generation g holds the candidates (temperature_of(g), j), j = 1..popsize. Candidate k
-// shows the answer computed from the vector of candidate answered_from(k).
-expected_run expected_run_of(int maxgen, int popsize, int workers, const std::function<int(int)>& temperature_of,
+// Generation g holds the candidates generations[g - 1]. Candidate k shows the answer
+// computed from the vector of candidate answered_from(k).
+expected_run expected_run_of(const std::vector<std::vector<candidate>>& generations, int workers,
                              int (*answered_from)(int)) {
   expected_run run;
   double fitmax = -1.0, te = 0.0, na = 0.0, fig = 0.0;
+  const int maxgen = static_cast<int>(generations.size());
   for (int g = 1; g <= maxgen; ++g) {
-    const int t = temperature_of(g);
+    const std::vector<candidate>& population = generations[static_cast<std::size_t>(g - 1)];
     if (g == maxgen) run.report_out += kill_notices(workers);  // the pool is told to stop before the last report
     run.report_file += header(g - 1);
     run.report_out += header(g - 1);
-    for (int k = 1; k <= popsize; ++k) {
-      const evaluated e = echo_worker(t, answered_from(k));
+    for (int k = 1; k <= static_cast<int>(population.size()); ++k) {
+      const auto [t, d] = population[static_cast<std::size_t>(k - 1)];
+      const candidate answering = population[static_cast<std::size_t>(answered_from(k) - 1)];
+      const evaluated e = echo_worker(answering.first, answering.second);
       if (e.fitness > fitmax) {
         fitmax = e.fitness;
         te = t;
-        na = k;
+        na = d;
         fig = e.figure;
       }
-      run.report_file += format("%3d  %3d  %3d  %12.3f%14.7E\n", k, t, k, e.figure, e.fitness);
-      run.report_out += format("%3d  %7.2f  %7.2f  %12.3f%14.7E\n", k, double(t), double(k), e.figure, e.fitness);
+      run.report_file += format("%3d  %3d  %3d  %12.3f%14.7E\n", k, t, d, e.figure, e.fitness);
+      run.report_out += format("%3d  %7.2f  %7.2f  %12.3f%14.7E\n", k, double(t), double(d), e.figure, e.fitness);
     }
     run.report_out += "BEST FIT SO FAR:" + best_fields(te, na, fig, fitmax);
     run.report_file += "BEST FIT SO FAR:" + best_fields(te, na, fig, fitmax);
@@ -95,14 +98,30 @@ expected_run expected_run_of(int maxgen, int popsize, int workers, const std::fu
   return run;
 }
 
+// Generation g of maxgen holds the candidates (temperature_of(g), j), j = 1..popsize.
+std::vector<std::vector<candidate>> populations(int maxgen, int popsize, const std::function<int(int)>& temperature_of) {
+  std::vector<std::vector<candidate>> generations;
+  for (int g = 1; g <= maxgen; ++g) {
+    std::vector<candidate> population;
+    for (int j = 1; j <= popsize; ++j) population.emplace_back(temperature_of(g), j);
+    generations.push_back(population);
+  }
+  return generations;
+}
+
 }  // namespace
 
 expected_run expected_harness_run(int maxgen, int popsize, int (*answered_from)(int)) {
-  return expected_run_of(maxgen, popsize, pool_size, [maxgen](int g) { return maxgen - g + 1; }, answered_from);
+  return expected_run_of(populations(maxgen, popsize, [maxgen](int g) { return maxgen - g + 1; }), pool_size,
+                         answered_from);
 }
 
 expected_run expected_master_run(int generations, int popsize, int workers) {
-  return expected_run_of(generations, popsize, workers, [](int g) { return g; }, [](int k) { return k; });
+  return expected_run_of(populations(generations, popsize, [](int g) { return g; }), workers, [](int k) { return k; });
+}
+
+expected_run expected_run_of_candidates(const std::vector<std::vector<candidate>>& generations, int workers) {
+  return expected_run_of(generations, workers, [](int k) { return k; });
 }
 
 // Standard output after the echo of the tables, which ends with the "ntemp=" line.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace master_test {
 
@@ -25,6 +27,11 @@ expected_run expected_harness_run(int maxgen, int popsize, int (*answered_from)(
 // The master program's run with --generations, --population and --workers: generation g
 // holds the candidates (g, j), j = 1..popsize.
 expected_run expected_master_run(int generations, int popsize, int workers);
+
+// A run of any candidates on the test tables, generation after generation (the test
+// driver's own, or an optimiser's through the library), on a pool of `workers`.
+using candidate = std::pair<int, int>;  // temperature and density row
+expected_run expected_run_of_candidates(const std::vector<std::vector<candidate>>& generations, int workers);
 
 // Standard output after the echo of the tables, which ends with the "ntemp=" line.
 std::string after_table_echo(const std::string& out);

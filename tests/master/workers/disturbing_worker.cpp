@@ -33,11 +33,27 @@
 //                     "answered_<index>"; worker 3 answers its first job with n reals (the
 //                     two above as far as they go, then zeros) once all the others have
 //                     answered theirs
+//   hold-once:<t>:<d>[:<ms>]
+//                     the first worker to get the job of candidate (t, d) leaves a file
+//                     "holding_<t>_<d>" holding its task identifier and process id and
+//                     sleeps, alive, until it is killed or its master is gone; the second
+//                     leaves "copying_<t>_<d>" the same way and answers after ms
+//                     milliseconds (default 0); every later one answers at once
+//   slow-host:<host>:<ms>:<factor>
+//                     every job takes ms milliseconds, factor times as long on the host
+//                     named <host>
+//   timed-by-density:<ms>
+//                     the job of a candidate of density row d takes ms * ((7 d) mod 12)
+//                     milliseconds: candidates 1 to 12 take 0 to 11 times ms, in an order
+//                     of no pattern
 //
 // With FARM_TEST_COUNT_JOBS set (exported too), every job a worker answers adds a line
-// "t d" to "evaluated_<index>" in its log directory: the first two reals of the job's
-// vector, which are the candidate's temperature and density rows on the test tables.
+// "t d" to "evaluated_<index>_<task>" in its log directory: the first two reals of the
+// job's vector, which are the candidate's temperature and density rows on the test tables.
+// And the stop notice leaves a file "stopped_<task>" holding the worker's index, the count
+// of its task list and its host: what a worker knows of the pool it is in.
 
+#include <fcntl.h>
 #include <pvm3.h>
 #include <unistd.h>
 
@@ -49,7 +65,9 @@
 #include <numeric>
 #include <span>
 #include <string>
+#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "communicate/process_table.hpp"
 #include "communicate/routing.hpp"
@@ -105,9 +123,68 @@ bool held(const std::string& what) {
   std::_Exit(0);
 }
 
+bool counting_jobs() { return std::getenv("FARM_TEST_COUNT_JOBS") != nullptr; }
+
 void note_evaluated() {
-  if (std::getenv("FARM_TEST_COUNT_JOBS") == nullptr) return;
-  std::ofstream(marker("evaluated_" + std::to_string(me)), std::ios::app) << r8_frm_p[0] << ' ' << r8_frm_p[1] << '\n';
+  if (!counting_jobs()) return;
+  std::ofstream(marker("evaluated_" + std::to_string(me) + "_" + std::to_string(mytid)), std::ios::app)
+      << r8_frm_p[0] << ' ' << r8_frm_p[1] << '\n';
+}
+
+void note_stopped() {
+  if (!counting_jobs()) return;
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  std::ofstream(marker("stopped_" + std::to_string(mytid))) << me << ' ' << get_nproc("vx") << ' ' << host << '\n';
+}
+
+// The fields of a disturbance after its prefix: "hold-once:1:5:300" gives 1, 5, 300.
+std::vector<std::string> fields_after(const std::string& what, std::string_view prefix) {
+  std::vector<std::string> fields;
+  std::istringstream rest(what.substr(prefix.size()));
+  for (std::string field; std::getline(rest, field, ':');) fields.push_back(field);
+  return fields;
+}
+
+// Leaves the marker "<name>" with this task's identifier and process id, if no worker has
+// made it before: exactly one worker makes each.
+bool made_first(const std::string& name) {
+  const int fd = ::open(marker(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return false;
+  const std::string line = std::to_string(mytid) + ' ' + std::to_string(::getpid()) + '\n';
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+  ::close(fd);
+  return true;
+}
+
+// The first worker to take the candidate's job holds it; the second (a copy of the job,
+// or the job handed on) answers it after a while; later ones at once.
+void take_job_held_once(const std::string& what) {
+  constexpr std::string_view prefix = "hold-once:";
+  if (!what.starts_with(prefix)) return;
+  const std::vector<std::string> f = fields_after(what, prefix);
+  if (r8_frm_p[0] != std::stod(f.at(0)) || r8_frm_p[1] != std::stod(f.at(1))) return;
+  const std::string candidate = f[0] + "_" + f[1];
+  if (made_first("holding_" + candidate)) hold_until_master_is_gone();
+  if (made_first("copying_" + candidate) && f.size() > 2) ::usleep(1000 * static_cast<useconds_t>(std::stoi(f[2])));
+}
+
+void sleep_by_density(const std::string& what) {
+  constexpr std::string_view prefix = "timed-by-density:";
+  if (!what.starts_with(prefix)) return;
+  const int d = static_cast<int>(r8_frm_p[1]);
+  ::usleep(1000 * static_cast<useconds_t>(std::stoi(fields_after(what, prefix).at(0)) * ((7 * d) % 12)));
+}
+
+// slow-host: every job sleeps, longer on the one slow host.
+void sleep_as_the_host_says(const std::string& what) {
+  constexpr std::string_view prefix = "slow-host:";
+  if (!what.starts_with(prefix)) return;
+  const std::vector<std::string> f = fields_after(what, prefix);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const int ms = std::stoi(f.at(1)) * (f.at(0) == host ? std::stoi(f.at(2)) : 1);
+  ::usleep(1000 * static_cast<useconds_t>(ms));
 }
 
 void leave_answered_file() { std::ofstream(marker("answered_" + std::to_string(me))) << "answered\n"; }
@@ -196,7 +273,13 @@ int main() {
   for (;;) {
     std::int32_t istat = 0;
     x_rdat_p(work_tag, istat);
-    if (istat == 0) break;
+    if (istat == 0) {
+      note_stopped();
+      break;
+    }
+    take_job_held_once(what);
+    sleep_as_the_host_says(what);
+    sleep_by_density(what);
     if (slow) {
       if (first_job) leave_start_file();
       ::usleep(what == "stuck" ? 60000000 : 200000);
