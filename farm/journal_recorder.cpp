@@ -10,7 +10,6 @@ void journal_recorder::write_start(const journal::header& run) {
   file_.append(std::as_bytes(std::span(mark.data(), mark.size())));
   file_.append(journal::encode(layout_, run));
   file_.sync();
-  file_.remove_at_end_unless_grown();
 }
 
 void journal_recorder::result_filed(const communicate::result_event& e) {

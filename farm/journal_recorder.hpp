@@ -20,8 +20,9 @@ class journal_recorder final : public communicate::run_observer {
       : file_(std::move(file)), layout_(l), generations_(generations) {}
 
   // The file mark and the header of a new journal, on disk before anything is evaluated.
-  // A journal that takes no record after them is removed at its end.
   void write_start(const journal::header& run);
+  // For a file this run made: removed at its end when it took no record after its start.
+  void remove_at_end_unless_grown() { file_.remove_at_end_unless_grown(); }
 
   // The generation whose jobs go to the queue next.
   void begin(const generation_plan& plan) { under_way_ = plan; }
