@@ -3,7 +3,8 @@
 #   - --help tells the script's own options, then the master's; nothing is made;
 #   - a refused option (unknown, beyond the tables' rows, a bad --hosts, one without its
 #     value) is one line and status 2, before any directory or virtual machine is made;
-#     --check answers and runs nothing;
+#     --check answers and runs nothing; a directory of runs that cannot take a new one
+#     ends the call with its reason;
 #   - FARM_BUILD and FARM_RUNS relative to the directory it is called in serve a run;
 #   - a run interrupted with Ctrl-C (SIGINT to its process group) in its second generation
 #     keeps its directory, and `--journal J --resume` goes on with its journal in a new
@@ -45,6 +46,12 @@ refused "run: --hosts expects a number of 1 or more, not 'x'" --hosts x
 refused 'master: --journal: needs a value (FILE). Run master --help for the options.' --generations 2 --journal
 refused 'master: --generations: needs a value (a whole number of 1 or more). Run master --help for the options.' \
   --generations
+# A directory of runs that takes no new directory (one the user may not write; /proc
+# stands for it here, since root may write anywhere else) ends the call with its reason.
+status=0
+FARM_RUNS=/proc timeout 120 "$run" --population 2 --workers 2 >/dev/null 2>"$TMPDIR/err" || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "an unwritable FARM_RUNS: status $status"
+grep -q "^run: mkdir: cannot create directory .*/proc/" "$TMPDIR/err" || fail "an unwritable FARM_RUNS: standard error was: $(cat "$TMPDIR/err")"
 # --check is the master's question: answered, and nothing run.
 "$run" --check --generations 40 --population 60 >/dev/null 2>"$TMPDIR/err" || fail "--check of fitting settings ended with $?"
 [ ! -s "$TMPDIR/err" ] || fail "--check of fitting settings said: $(cat "$TMPDIR/err")"
