@@ -2,11 +2,13 @@
 
 #include <pvm3.h>
 
+#include <array>
 #include <csignal>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "communicate/master_reset.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
@@ -14,8 +16,12 @@ namespace communicate {
 
 namespace {
 
+// A hang-up (the terminal closed, the session ended) is an interruption like the others.
+constexpr std::array<int, 3> interruptions{SIGINT, SIGTERM, SIGHUP};
+
 volatile std::sig_atomic_t noted_signal = 0;
 bool handlers_installed = false;
+std::array<struct sigaction, interruptions.size()> callers_actions{};  // what the handlers replaced
 std::vector<std::int32_t> tasks_to_kill;
 
 extern "C" void note_signal(int signal_number) { noted_signal = signal_number; }
@@ -26,12 +32,26 @@ void install_handlers() {
   // Writes and reads the signal lands in go on; the receives wait in slices anyway.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  // A hang-up (the terminal closed, the session ended) is an interruption like the others.
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (std::size_t i = 0; i < interruptions.size(); ++i) sigaction(interruptions[i], &action, &callers_actions[i]);
   handlers_installed = true;
 }
 
 }  // namespace
+
+void catch_interruptions() {
+  if (!handlers_installed) install_handlers();
+}
+
+void release_interruptions() {
+  if (!handlers_installed) return;
+  for (std::size_t i = 0; i < interruptions.size(); ++i) sigaction(interruptions[i], &callers_actions[i], nullptr);
+  handlers_installed = false;
+}
+
+void reset_part::interruptions() {
+  tasks_to_kill.clear();
+  noted_signal = 0;
+}
 
 void let_output_failures_be_errors() {
   struct sigaction ignore {};
@@ -42,7 +62,7 @@ void let_output_failures_be_errors() {
 
 void take_down_on_interruption(std::span<const std::int32_t> tids) {
   tasks_to_kill.insert(tasks_to_kill.end(), tids.begin(), tids.end());
-  if (!handlers_installed) install_handlers();
+  catch_interruptions();
 }
 
 bool interruptions_caught() { return handlers_installed; }

@@ -21,6 +21,15 @@ void let_output_failures_be_errors();
 // SIGINT, SIGTERM and SIGHUP. x_sp_c calls it for every pool it starts.
 void take_down_on_interruption(std::span<const std::int32_t> tids);
 
+// The handlers in place from now on, whether or not a pool has started; the dispositions
+// they replace are kept. Nothing when they are in place already.
+void catch_interruptions();
+
+// The dispositions the handlers replaced, restored exactly: for a program (the library's
+// caller) whose own handling of these signals must come back once no farm needs them.
+// Nothing when the handlers are not in place. A signal noted already stays noted.
+void release_interruptions();
+
 // Whether the handlers are in place (receives then wait in short slices).
 bool interruptions_caught();
 

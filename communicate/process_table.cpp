@@ -5,6 +5,7 @@
 #include <string>
 
 #include "communicate/fatal_line.hpp"
+#include "communicate/master_reset.hpp"
 
 namespace communicate {
 
@@ -67,6 +68,12 @@ void add2p_info(std::string_view exec, std::int32_t nproc, const tid_list& tids)
   entry.exec = exec;
   entry.nproc = nproc;
   entry.tids = tids;
+}
+
+void reset_part::process_table() {
+  table = {};
+  first_registration = true;
+  cleared = false;
 }
 
 std::int32_t get_nproc(std::string_view exec) { return p_info(findelm(exec)).nproc; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "communicate/master_reset.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
@@ -29,6 +30,8 @@ route route_from_environment() {
 }  // namespace
 
 void set_route(route how) { chosen = how; }
+
+void reset_part::route() { chosen.reset(); }
 
 route get_route() { return chosen ? *chosen : route_from_environment(); }
 

@@ -13,6 +13,7 @@
 #include "communicate/hostutil/fbuff.hpp"
 #include "communicate/hostutil/getcompname.hpp"
 #include "communicate/interruption.hpp"
+#include "communicate/master_reset.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
 #include "communicate/routing.hpp"
@@ -127,12 +128,14 @@ void rotate_by_start(std::int32_t strt, std::int32_t nhost) {
 
 // Why one start failed, for whoever reads the terminal: fort.1 only says that starts
 // failed, and the task list holds nothing but PVM's code.
-void tell_failed_start(const name_text& program, const name_text& where, std::int32_t code) {
+// Returns the line.
+std::string tell_failed_start(const name_text& program, const name_text& where, std::int32_t code) {
   const std::string line = "x_sp_c: no task of " + std::string(program.trimmed()) + " started on host " +
                            std::string(where.trimmed()) + ": " + pvm_error_text(code) + "; check that " +
                            std::string(program.trimmed()) +
                            " is on that host's spawn path (ep= in the PVM hostfile, default $HOME/pvm3/bin/$PVM_ARCH)";
   textio::write_formatted(textio::stderr_unit, {textio::edit::text(line)});
+  return line;
 }
 
 void tell_pool_started(std::string_view program, std::int32_t numtot) {
@@ -180,6 +183,7 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
   rotate_by_start(strt, nhost);
 
   std::int32_t numtot = 0;
+  std::string first_failure;  // why the first start that failed failed
   for (std::int32_t i = 1; i <= nproc; ++i) {
     textio::write_free(log_unit, {"prmhost(1)= ", prmhost[0].view()});
     fbuff();
@@ -187,7 +191,10 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
     std::int32_t& tid = tids[static_cast<std::size_t>(i - 1)];
     const std::int32_t numt = platform().spawn_one(program.trimmed(), prmhost[0].trimmed(), tid);
     info = numt;
-    if (numt < 1) tell_failed_start(program, prmhost[0], numt < 0 ? numt : tid);
+    if (numt < 1) {
+      const std::string line = tell_failed_start(program, prmhost[0], numt < 0 ? numt : tid);
+      if (first_failure.empty()) first_failure = line;
+    }
     cmpshft(prmhost, shft, nhost);
     numtot += numt;
   }
@@ -196,6 +203,7 @@ void x_sp_c(std::string_view exec, std::int32_t nproc, std::int32_t strt, std::i
     textio::write_free(log_unit, {"trouble spawning ", program.view()});
     textio::write_free(log_unit, {" Check tids for error code"});
     fbuff();
+    textio::name_stop_cause(first_failure);
     shutdown(nproc, tids);
   }
   add2p_info(program.view(), numtot, tids);
@@ -229,6 +237,22 @@ std::int32_t start_replacement(std::int32_t w) {
     return tid;
   }
   return 0;
+}
+
+void reset_part::spawner() {
+  host = {};
+  arch = {};
+  speed = {};
+  dtid = {};
+  prmhost = {};
+  tids = {};
+  started_on = {};
+  pool_size = 0;
+  pool_program = name_text();
+  pool_hosts = 0;
+  pool_rotation = 0;
+  mycomp = name_text();
+  comp = name_text();
 }
 
 std::string_view spawned_host(std::int32_t tid) {

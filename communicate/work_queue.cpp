@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -23,6 +24,7 @@
 #include "communicate/queue/job_attempts.hpp"
 #include "communicate/queue/job_deadlines.hpp"
 #include "communicate/queue/job_table.hpp"
+#include "communicate/master_reset.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/process_table.hpp"
 #include "communicate/pvm_failure.hpp"
@@ -258,8 +260,22 @@ constexpr const char* start_up_hint =
     "in the directory its log variable names (FARM_LOGDIR for vx), or in fort.99 in its working directory "
     "(wd= in the PVM hostfile, default $HOME) when that directory cannot be made\n";
 
+// vx's log directory, named in the master's environment (and exported to the workers),
+// that no worker can take: the directory and the "/" after it must fit its field.
+std::optional<std::string> too_long_log_directory() {
+  const char* value = std::getenv("FARM_LOGDIR");
+  if (value == nullptr) return std::nullopt;
+  const std::string dir(trimmed(value));
+  const bool fits = dir.size() < env_width || (dir.size() == env_width && dir.back() == '/');
+  if (fits) return std::nullopt;
+  return "x_cque_c: FARM_LOGDIR " + dir + " is " + std::to_string(dir.size()) +
+         " characters long; a worker's log directory takes at most " + std::to_string(env_width - 1) +
+         " (name a shorter one)\n";
+}
+
 void tell_where_start_up_errors_go() {
   std::fputs(start_up_hint, stderr);
+  if (const std::optional<std::string> too_long = too_long_log_directory()) std::fputs(too_long->c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -306,6 +322,14 @@ generation_event generation_of(const queue_call& q) {
 }
 
 }  // namespace
+
+void reset_part::work_queue() {
+  table = job_table();
+  calls = 0;
+  attempts = job_attempts();
+  told_ends.clear();
+  results_filed_in_run = 0;
+}
 
 void x_cque_c(std::int32_t msgtype, std::string_view exec, std::int32_t ipsz) {
   procinfo& pool = p_info(findelm(exec));

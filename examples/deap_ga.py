@@ -14,6 +14,12 @@ seq_t.in and seq_d.in (or name the tables):
 
 The routine's report goes to standard output and fort.10 as with the master program;
 the algorithm's own summary follows it.
+
+With --journal FILE every result is kept in FILE as it comes in; a run killed in the
+middle is taken up again by the same command with --resume: the generations the journal
+holds are replayed from it, and only the candidates it lacks are evaluated. The run must
+be the same one: the same seed, population, generations, tables and program (the journal
+refuses other tables or settings, and names what differs).
 """
 import argparse
 import random
@@ -50,14 +56,15 @@ def make_toolbox(temperature_rows, density_rows):
     return toolbox
 
 
-def run(population=50, ngen=5, workers=4, seed=1, tables=("seq_d.in", "seq_t.in"), program="vx"):
+def run(population=50, ngen=5, workers=4, seed=1, tables=("seq_d.in", "seq_t.in"), program="vx", **settings):
     """Runs the algorithm; returns the final population, the logbook, the hall of fame and
-    every evaluation DEAP received as (individual, fitness values) in the order made."""
+    every evaluation DEAP received as (individual, fitness values) in the order made.
+    `settings` are the farm's other settings (journal=, resume=, job_timeout=, ...)."""
     random.seed(seed)
     density_table, temperature_table = tables
     toolbox = make_toolbox(table_rows(temperature_table), table_rows(density_table))
     evaluated = []
-    with evalfarm.Farm(generations=ngen + 1, workers=workers, program=program, tables=tables) as farm:
+    with evalfarm.Farm(generations=ngen + 1, workers=workers, program=program, tables=tables, **settings) as farm:
         def farm_map(function, individuals):
             individuals = list(individuals)
             values = farm.map(function, individuals)
@@ -82,9 +89,12 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--density-table", default="seq_d.in")
     parser.add_argument("--temperature-table", default="seq_t.in")
+    parser.add_argument("--journal", help="keep every result in this file, for --resume")
+    parser.add_argument("--resume", action="store_true", help="take up the run the journal holds")
     args = parser.parse_args()
     _, logbook, hall, evaluated = run(args.population, args.ngen, args.workers, args.seed,
-                                      (args.density_table, args.temperature_table))
+                                      (args.density_table, args.temperature_table),
+                                      journal=args.journal, resume=args.resume if args.journal else None)
     print(logbook)
     best = hall[0]
     print("best individual: temperature row %d, density row %d, fitness %.10f"

@@ -209,57 +209,131 @@ std::string extra_word_text(const std::string& word) {
   return (word.starts_with("-") ? "unknown option " : "unexpected argument ") + textio::quoted_text(word);
 }
 
+command_line_outcome refused(const std::string& line) {
+  command_line_outcome outcome;
+  outcome.error = line + "\n";
+  outcome.exit_status = usage_status;
+  return outcome;
+}
+
+// Where a library caller's files and report go: the master's are its working directory
+// and its standard output, which its caller sets before it starts.
+void add_library_options(CLI::App& app, place_settings& p, accepted_values& accepts) {
+  accepts["--directory"] = "DIR";
+  app.add_option("--directory", p.directory, "The tables, fort.10, fort.1 and every relative file in DIR")
+      ->type_name("DIR");
+  accepts["--report"] = "FILE";
+  auto* report = app.add_option("--report", p.report_file, "The report's standard-output lines to FILE")
+                     ->type_name("FILE");
+  auto* none = app.add_flag("--no-report", p.report_nowhere, "The report's standard-output lines to nowhere");
+  report->excludes(none);
+}
+
+// Settings the routine's own arguments give a library caller, and the program's own
+// requests, which no setting by name can make.
+bool taken_by_name(std::string_view name) {
+  return name != "help" && name != "version" && name != "generations" && name != "population";
+}
+
+// Every option of a run on one CLI11 App, over a starting value of the settings: the
+// command line's reader, and the library's, which has the options of add_library_options
+// besides.
+class settings_reader {
+ public:
+  settings_reader(const run_settings& base, bool library) : settings_(base), app_{description, std::string(program_name)} {
+    app_.footer(population_note);
+    app_.set_version_flag("--version", std::string(program_name) + " (evalfarm) " + EVALFARM_VERSION);
+    app_.set_config("--config", "", "Read settings from FILE (TOML or INI); the command line wins")
+        ->type_name("FILE");
+    app_.allow_config_extras(CLI::config_extras_mode::error);
+    app_.allow_extras();  // refused below, first word first
+    add_options(app_, settings_, route_name_, accepts_);
+    if (library) {
+      add_library_options(app_, settings_.place, accepts_);
+    } else {
+      // A question about a run, not a setting of one: a config file cannot hold it.
+      app_.add_flag("--check", checking_only_,
+                    "Check the settings and the tables' rows, then end: status 0, or 2 and the refusal; "
+                    "nothing is written or started")
+          ->configurable(false);
+    }
+  }
+
+  // --check was given: the settings are to be tried, not run.
+  bool checking_only() const { return checking_only_; }
+
+  // The option a library caller names, or nullptr.
+  const CLI::Option* named(std::string_view name) const {
+    if (name.empty() || name.starts_with("-") || name.find('=') != std::string_view::npos || !taken_by_name(name)) {
+      return nullptr;
+    }
+    return app_.get_option_no_throw("--" + std::string(name));
+  }
+
+  command_line_outcome read(int argc, const char* const* argv) {
+    command_line_outcome outcome;
+    try {
+      app_.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+      outcome.output = app_.help();
+      return outcome;
+    } catch (const CLI::CallForVersion& version) {
+      outcome.output = std::string(version.what()) + "\n";
+      return outcome;
+    } catch (const CLI::ParseError& error) {
+      return refused(refusal_line(error, accepts_));
+    }
+    if (const std::vector<std::string> extras = app_.remaining(); !extras.empty()) {
+      return refused(refusal_line(extra_word_text(extras.front())));
+    }
+    if (!route_name_.empty()) {
+      settings_.route = route_name_ == "daemon" ? communicate::route::daemon : communicate::route::direct;
+    }
+    outcome.settings = settings_;
+    return outcome;
+  }
+
+ private:
+  run_settings settings_;
+  std::string route_name_;
+  accepted_values accepts_;
+  bool checking_only_ = false;
+  CLI::App app_;
+};
+
 }  // namespace
 
+// The master's population asks the tables for rows, which the library's callers choose
+// for themselves: only the master's settings are tried against the tables.
 command_line_outcome read_command_line(int argc, const char* const* argv) {
-  run_settings settings;
-  std::string route_name;
-  accepted_values accepts;
-  CLI::App app{description, std::string(program_name)};
-  app.footer(population_note);
-  app.set_version_flag("--version", std::string(program_name) + " (evalfarm) " + EVALFARM_VERSION);
-  app.set_config("--config", "", "Read settings from FILE (TOML or INI); the command line wins")
-      ->type_name("FILE");
-  app.allow_config_extras(CLI::config_extras_mode::error);
-  app.allow_extras();  // refused below, first word first
-  add_options(app, settings, route_name, accepts);
-  // A question about a run, not a setting of one: a config file cannot hold it.
-  bool checking_only = false;
-  app.add_flag("--check", checking_only,
-               "Check the settings and the tables' rows, then end: status 0, or 2 and the refusal; "
-               "nothing is written or started")
-      ->configurable(false);
-
-  command_line_outcome outcome;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    outcome.output = app.help();
-    return outcome;
-  } catch (const CLI::CallForVersion& version) {
-    outcome.output = std::string(version.what()) + "\n";
-    return outcome;
-  } catch (const CLI::ParseError& error) {
-    outcome.error = refusal_line(error, accepts) + "\n";
-    outcome.exit_status = usage_status;
-    return outcome;
+  settings_reader reader(run_settings{}, false);
+  command_line_outcome outcome = reader.read(argc, argv);
+  if (!outcome.settings) return outcome;
+  const table_check check = reader.checking_only() ? table_check::everything : table_check::before_run;
+  if (const std::string refusal = population_table_refusal(*outcome.settings, check); !refusal.empty()) {
+    return refused(refusal);
   }
-  if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
-    outcome.error = refusal_line(extra_word_text(extras.front())) + "\n";
-    outcome.exit_status = usage_status;
-    return outcome;
-  }
-  if (!route_name.empty()) {
-    settings.route = route_name == "daemon" ? communicate::route::daemon : communicate::route::direct;
-  }
-  const table_check check = checking_only ? table_check::everything : table_check::before_run;
-  if (std::string refused = population_table_refusal(settings, check); !refused.empty()) {
-    outcome.error = refused + "\n";
-    outcome.exit_status = usage_status;
-    return outcome;
-  }
-  if (!checking_only) outcome.settings = settings;
+  if (reader.checking_only()) outcome.settings.reset();
   return outcome;
+}
+
+setting_kind kind_of_setting(std::string_view name) {
+  const settings_reader reader(run_settings{}, true);
+  const CLI::Option* option = reader.named(name);
+  if (option == nullptr) return setting_kind::unknown;
+  return option->get_expected_max() == 0 ? setting_kind::flag : setting_kind::value;
+}
+
+command_line_outcome read_named_settings(std::span<const named_setting> named, const run_settings& base) {
+  settings_reader reader(base, true);
+  std::vector<std::string> words{std::string(program_name)};
+  for (const named_setting& s : named) {
+    if (reader.named(s.name) == nullptr) return refused(refusal_line(extra_word_text("--" + s.name)));
+    words.push_back("--" + s.name + "=" + s.value);
+  }
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  return reader.read(static_cast<int>(argv.size()), argv.data());
 }
 
 }  // namespace farm

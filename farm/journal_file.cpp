@@ -41,7 +41,7 @@ std::string failure_line(const char* what, const std::string& path, int error) {
   textio::stop_on_fault(textio::stderr_unit, failure_line(what, path, errno), refusal_status);
 }
 
-// The lock lasts as long as the file is open, that is until the master ends.
+// The lock lasts as long as the file is open: until the journal ends, at the latest with the process.
 int locked_and_cut(const std::string& path, int fd, std::size_t keep_bytes) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -65,9 +65,9 @@ int fdatasync_retrying(int fd) {
 
 }  // namespace
 
-// Shared by the file and its thread until the file's end, then the thread's alone: the
-// thread closes the file and frees this once it has seen `closing`, since the file may
-// end while a sync is still running.
+// Shared by the file and its thread. At the file's end the thread is told to close and
+// waited for (at most the sync it is in the middle of), then the file is closed: its lock
+// is gone before the end returns, so that the same journal can be opened again at once.
 struct sync_worker {
   explicit sync_worker(int file) : fd(file) {}
   const int fd;
@@ -77,6 +77,7 @@ struct sync_worker {
   std::condition_variable wake;
   bool asked = false;
   bool closing = false;
+  std::thread thread;
 
   static void run(sync_worker* self) {
     // The thread waits on the disk nearly all the time and needs little of a core: at the
@@ -85,19 +86,15 @@ struct sync_worker {
     // priority). A thread of the lowest priority still gets its turn, so the syncs keep
     // their cadence.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), lowest_priority);
-    {
-      std::unique_lock lock(self->m);
-      while (!self->closing) {
-        self->wake.wait_for(lock, sync_interval, [self] { return self->asked || self->closing; });
-        self->asked = false;
-        if (self->closing || !self->unsynced.exchange(false)) continue;
-        lock.unlock();
-        if (const int error = fdatasync_retrying(self->fd); error != 0) self->failure = error;
-        lock.lock();
-      }
+    std::unique_lock lock(self->m);
+    while (!self->closing) {
+      self->wake.wait_for(lock, sync_interval, [self] { return self->asked || self->closing; });
+      self->asked = false;
+      if (self->closing || !self->unsynced.exchange(false)) continue;
+      lock.unlock();
+      if (const int error = fdatasync_retrying(self->fd); error != 0) self->failure = error;
+      lock.lock();
     }
-    ::close(self->fd);
-    delete self;
   }
 };
 
@@ -105,11 +102,11 @@ namespace {
 
 // The thread takes no signal: they keep reaching the master's own thread.
 sync_worker* start_sync_worker(int fd) {
-  auto* worker = new sync_worker(fd);  // freed by its thread, see sync_worker
+  auto* worker = new sync_worker(fd);  // freed at the file's end, after its thread
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  std::thread(sync_worker::run, worker).detach();
+  worker->thread = std::thread(sync_worker::run, worker);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return worker;
 }
@@ -139,17 +136,22 @@ journal_file::journal_file(journal_file&& other) noexcept
 
 // The file is cut back to its records, put on the disk when records came in since the
 // last sync (a master that stops before its last generation, interrupted or by a fault,
-// ends here, in its exit), and left to its thread, which may be in the middle of a sync,
-// to close. Nothing here may stop the process: this may run while it exits.
+// ends here, in its exit), and closed once its thread has ended. Nothing here may stop
+// the process: this may run while it exits.
 journal_file::~journal_file() {
   if (syncing_ == nullptr) return;
   if (records_end_ < remove_below_) ::unlink(path_.c_str());
   if (file_size_ != records_end_ && ::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
   if (window_ != nullptr) ::munmap(window_, reserve_bytes);
   if (syncing_->unsynced.exchange(false)) fdatasync_retrying(fd_);
-  std::lock_guard lock(syncing_->m);
-  syncing_->closing = true;
-  syncing_->wake.notify_one();
+  {
+    std::lock_guard lock(syncing_->m);
+    syncing_->closing = true;
+    syncing_->wake.notify_one();
+  }
+  syncing_->thread.join();
+  ::close(fd_);
+  delete syncing_;
 }
 
 // Read and write: a shared mapping that writes needs both. The file is cut only once it

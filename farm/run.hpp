@@ -10,6 +10,8 @@
 //                       the pool to stop
 //   close_run           the pool told to stop when its last generation has not told it,
 //                       the observers finished, the report file and the log completed
+//   end_run_in_process  for the library, whose process goes on and may open another run:
+//                       everything the run left in the process undone
 #pragma once
 
 #include <cstdint>
@@ -30,5 +32,19 @@ void evaluate_generation(std::int32_t maxgen, std::int32_t ipopsize, const commu
 
 // No generation may follow. Closing more than once changes nothing.
 void close_run();
+
+// How a run that the process outlives ended: closed by close_run, or stopped by a fault
+// or an interruption whose stop the caller took over (textio::set_stop_handler), which
+// has closed the units already.
+enum class run_end { closed, stopped };
+
+// After the end of a run, for a process that goes on: the observers and the journal
+// closed (the journal's lock released), the process out of the virtual machine (a pool
+// not told to stop learns that its master has gone, and ends), the signal dispositions
+// that the run's handlers replaced restored, standard output and the default files back
+// where they were, and the state of the routine and of the messaging module as in a
+// fresh process, so that the next open_run starts afresh. The master never calls it: it
+// ends with its run.
+void end_run_in_process(run_end how);
 
 }  // namespace farm

@@ -1,5 +1,6 @@
-// One journal per process, made by start_journal and alive until the process ends, so
-// that whatever way it ends every record written so far is with the kernel.
+// One journal per run, made by start_journal and alive until close_journal or the end of
+// the process, so that whatever way it ends every record written so far is with the
+// kernel.
 #include "farm/run_journal.hpp"
 
 #include <cerrno>
@@ -124,6 +125,15 @@ void start_journal(const run_settings& settings) {
     j.recorder->remove_at_end_unless_grown();
   }
   if (!communicate::add_run_observer(*j.recorder)) refuse(j.path, "cannot be kept: too many observers of the run");
+}
+
+void close_journal() {
+  run_journal& j = journal_of_run();
+  if (j.recorder) communicate::remove_run_observer(*j.recorder);
+  j.recorder.reset();  // the file cut back, synced, unlocked and closed
+  j.replayed.reset();
+  j.path.clear();
+  j.layout = journal::new_journal_layout;
 }
 
 generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,

@@ -20,6 +20,10 @@ namespace farm {
 // with one line on standard error; a resumed run notes its resumption on the log.
 void start_journal(const run_settings& settings);
 
+// The journal on disk, unlocked and closed, and no journal from now on: the end of a run
+// that the process outlives. Without a journal, nothing.
+void close_journal();
+
 // The plan of the generation (1-based): every candidate without a journal; with one,
 // only those the journal lacks. A journaled result computed from another vector than
 // this run's is refused with one line on standard error and status 2.

@@ -1,5 +1,6 @@
-// The observers are made once per process and live until its end, so that an exit from
-// anywhere (a fatal line, an interruption) can still close them through atexit.
+// The observers of the run under way live until the run closes or the process ends, so
+// that an exit from anywhere (a fatal line, an interruption) can still close them through
+// atexit.
 #include "farm/run_observers.hpp"
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "communicate/queue/run_events.hpp"
@@ -80,7 +82,8 @@ void start_run_observers(const observer_settings& settings, std::int32_t generat
     o.progress = std::make_unique<progress_line>(STDERR_FILENO, generations);
     add(*o.progress);
   }
-  std::atexit(close_at_exit);
+  static const bool closed_at_exit = std::atexit(close_at_exit) == 0;  // once, whatever the runs
+  (void)closed_at_exit;
 }
 
 void finish_run_observers() {
@@ -89,6 +92,16 @@ void finish_run_observers() {
   if (o.summary) o.summary->write(stderr);
   if (o.jobs) o.jobs->finish();
   if (o.trace) o.trace->finish();
+}
+
+void drop_run_observers(bool finished) {
+  if (!finished) close_at_exit();
+  observers& o = running();
+  for (communicate::run_observer* each : std::initializer_list<communicate::run_observer*>{
+           o.progress.get(), o.jobs.get(), o.trace.get(), o.summary.get()}) {
+    if (each != nullptr) communicate::remove_run_observer(*each);
+  }
+  o = observers{};
 }
 
 }  // namespace farm

@@ -19,4 +19,9 @@ void start_run_observers(const observer_settings& settings, std::int32_t generat
 // closes the files.
 void finish_run_observers();
 
+// The observers unregistered and gone, for a process that goes on after its run: after
+// finish_run_observers (finished), or after a stop, whose files are then completed as an
+// exit would complete them.
+void drop_run_observers(bool finished);
+
 }  // namespace farm

@@ -37,6 +37,14 @@ struct journal_settings {
   bool resume = false;  // go on with the run the journal holds, when the file exists
 };
 
+// Where a library caller's files and report go (by name: directory, report, no-report).
+// The master's are its working directory and its standard output.
+struct place_settings {
+  std::string directory;        // empty: the working directory when the run opens
+  std::string report_file;      // empty: standard output
+  bool report_nowhere = false;  // the report's standard-output lines dropped
+};
+
 struct run_settings {
   std::int32_t generations = default_generations;
   std::int32_t population = default_population;
@@ -47,6 +55,7 @@ struct run_settings {
   std::optional<communicate::route> route;
   observer_settings observers;
   journal_settings journal;
+  place_settings place;
 };
 
 }  // namespace farm

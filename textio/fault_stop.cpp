@@ -1,10 +1,27 @@
 #include "textio/fault_stop.hpp"
 
 #include <string>
+#include <utility>
 
 #include "textio/unit_output.hpp"
 
 namespace textio {
+
+namespace {
+
+std::string& named_cause() {
+  static auto* cause = new std::string;  // never destroyed: a stop may come in the exit
+  return *cause;
+}
+
+}  // namespace
+
+void name_stop_cause(std::string_view line) {
+  while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  named_cause() = line;
+}
+
+std::string take_stop_cause() { return std::exchange(named_cause(), std::string()); }
 
 void stop_on_fault(int unit, std::string_view lines, int status) {
   if (!lines.empty()) {

@@ -34,4 +34,12 @@ namespace textio {
 // it is never folded over two lines.
 [[noreturn]] void stop_on_fault_text(int unit, std::string_view text, int status = 1);
 
+// Where the line a stop is known by is not the cause (a start of the pool that failed
+// ends on the log's " Check tids for error code", while why it failed went to standard
+// error first), the code that stops names the cause just before, for whoever takes over
+// the stop (set_stop_handler). Nothing is written.
+void name_stop_cause(std::string_view line);
+// The cause named since the last call, without its line end, or empty; forgotten then.
+std::string take_stop_cause();
+
 }  // namespace textio

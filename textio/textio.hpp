@@ -129,6 +129,20 @@ void refuse_unwritable_default_file(int unit);
 bool output_failed();
 bool unit_failed(int unit);
 
+// For a library whose caller runs one farm after another in the same process.
+//
+// The default files of the units made in `directory` (absolute, or relative to the
+// working directory of the moment) instead of the working directory; empty: the working
+// directory again.
+void set_default_file_directory(std::string_view directory);
+// Unit 6 on the file `path` (created, or cut to nothing) instead of the process's
+// standard output, until restore_standard_output(), which completes that file. Returns 0,
+// or the system's error number.
+int send_standard_output_to(std::string_view path);
+void restore_standard_output();
+// The failures of earlier outputs no longer make a stop's status non-zero.
+void forget_output_failures();
+
 // Closes every connected unit and ends the process with the given status: 0 for a normal
 // end, non-zero for a stop caused by an error. Writes no text of its own, except one line
 // on standard error for a file it could not complete. A status of 0 becomes 1 after any

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
@@ -38,6 +39,15 @@ struct file_unit {
 bool output_has_failed = false;
 bool standard_output_failed = false;
 
+// Unit 6 on a file of its own instead of the process's standard output; nullptr: stdout.
+std::FILE* standard_output_file = nullptr;
+
+// Where the default files "fort.N" are made; empty: the working directory of the moment.
+std::string& default_file_directory() {
+  static auto* directory = new std::string;  // never destroyed, like the unit table
+  return *directory;
+}
+
 std::map<int, file_unit>& file_units() {
   // Never destroyed, so that a line written while the process exits still finds its unit.
   static auto* units = new std::map<int, file_unit>;
@@ -55,7 +65,13 @@ bool is_standard_unit(int unit) {
   return unit == stderr_unit || unit == stdin_unit || unit == stdout_unit;
 }
 
-std::string default_file(int unit) { return std::string(default_file_prefix) + std::to_string(unit); }
+std::string default_file(int unit) {
+  const std::string name = std::string(default_file_prefix) + std::to_string(unit);
+  const std::string& directory = default_file_directory();
+  return directory.empty() ? name : directory + "/" + name;
+}
+
+std::FILE* standard_output() { return standard_output_file != nullptr ? standard_output_file : stdout; }
 
 void report(const std::string& line) {
   latest_lines() = line + '\n';
@@ -169,7 +185,7 @@ void flush_file(int unit, file_unit& file) {
 // must not cost the report file, which the process goes on to complete.
 void write_to_standard(int unit, std::string_view lines) {
   if (unit == stdout_unit && standard_output_failed) return;
-  std::FILE* stream = unit == stdout_unit ? stdout : stderr;
+  std::FILE* stream = unit == stdout_unit ? standard_output() : stderr;
   errno = 0;
   const bool written = std::fwrite(lines.data(), 1, lines.size(), stream) == lines.size() &&
                        std::fflush(stream) == 0;
@@ -225,11 +241,44 @@ void refuse_unwritable_default_file(int unit) {
     ::close(fd);
   } else if (errno == ENOENT) {
     // It would be created in the working directory.
-    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+    const std::string& directory = default_file_directory();
+    if (::faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) error = errno;
   } else if (errno != ENXIO) {
     error = errno;
   }
   if (error != 0) stop_on_fault(stderr_unit, file_failure("open", unit, path, error) + '\n');
+}
+
+void set_default_file_directory(std::string_view directory) { default_file_directory() = directory; }
+
+int send_standard_output_to(std::string_view path) {
+  restore_standard_output();
+  const std::string name(path);
+  if (name.find('\0') != std::string::npos) return EINVAL;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_permissions);
+  if (fd < 0) return errno;
+  standard_output_file = fdopen(fd, "w");
+  if (standard_output_file != nullptr) return 0;
+  const int error = errno;
+  ::close(fd);
+  return error;
+}
+
+void restore_standard_output() {
+  if (standard_output_file == nullptr) return;
+  std::FILE* file = std::exchange(standard_output_file, nullptr);
+  const bool written = std::fflush(file) == 0;
+  const int error = errno;
+  if (std::fclose(file) != 0 || !written) {
+    if (!standard_output_failed) report("cannot complete the file of standard output: " + std::string(std::strerror(error)));
+    standard_output_failed = true;
+    output_has_failed = true;
+  }
+}
+
+void forget_output_failures() {
+  output_has_failed = false;
+  standard_output_failed = false;
 }
 
 bool output_failed() { return output_has_failed; }
@@ -243,7 +292,7 @@ bool unit_failed(int unit) {
 void stop(int status) {
   close_file_units();
   // Standard output is written line by line; a stop still looks at it once more.
-  if (!standard_output_failed && std::fflush(stdout) != 0) {
+  if (!standard_output_failed && std::fflush(standard_output()) != 0) {
     standard_output_failed = true;
     output_has_failed = true;
     report(std::string("cannot write standard output: ") + std::strerror(errno));

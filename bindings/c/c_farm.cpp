@@ -1,48 +1,70 @@
 // The master side's C interface: the farm's settings, one generation per call of the
-// routine, the early end, and fatal conditions as returned statuses for callers that
-// asked for them.
-#include <pvm3.h>
+// routine, the early end, farms in sequence, and fatal conditions as returned statuses
+// for callers that asked for them. A thin front end over the run object (farm/run.hpp),
+// as the master's main is; the settings by name are the master's command line's.
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bindings/c/evalfarm.h"
 #include "bindings/c/stop_capture.hpp"
 #include "communicate/c_api/c_arguments.hpp"
 #include "communicate/fatal_line.hpp"
+#include "communicate/interruption.hpp"
 #include "communicate/limits.hpp"
-#include "communicate/routing.hpp"
 #include "communicate/state.hpp"
 #include "driver/generation.hpp"
 #include "driver/limits.hpp"
 #include "driver/run_state.hpp"
+#include "farm/command_line.hpp"
 #include "farm/run.hpp"
 #include "farm/run_settings.hpp"
+#include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
 
 static_assert(EVALFARM_MAX_REALS == communicate::max_reals);
 static_assert(EVALFARM_MAX_POPULATION == driver::max_population);
+static_assert(EVALFARM_STATUS_REFUSED == farm::usage_status);
 
 namespace {
 
-// Settings until the first generation, generations until the last one or an early end,
-// closed for good after that: the routine's stores last as long as the process.
+// Settings until the first generation, generations until the last one, an early end or a
+// fatal condition; closed after that until evalfarm_open begins the next farm.
 enum class farm_state { settable, evaluating, closed };
 
 farm_state state = farm_state::settable;
-bool returning = false;  // fatal conditions return a status instead of ending the process
+bool run_open = false;  // open_run has run and end_run_in_process has not
+std::atomic<bool> returning = false;  // fatal conditions return a status instead of ending the process
+std::atomic<std::int32_t> signal_handling = EVALFARM_SIGNALS_WHILE_OPEN;
 
-// The run's settings as the caller makes them; the run opens with them at the first
-// generation, whose maxgen is the run's number of generations. A library caller sees no
+// One farm, one thread at a time in it: a call that finds another thread inside is
+// refused at once rather than waiting (it would wait a whole generation) or going in.
+std::mutex farm_mutex;
+constexpr std::string_view busy_line = "the farm is evaluating a generation in another thread";
+
+// The run's settings as the caller made them by name, and what the command line's reader
+// made of them; the run opens with them at the first generation, whose maxgen and
+// ipopsize are the run's numbers of generations and candidates. A library caller sees no
 // progress line unless it asks for one, whatever its standard error is.
-farm::run_settings settings_of_run() {
+farm::run_settings library_defaults() {
   farm::run_settings s;
   s.observers.progress = false;
   return s;
 }
-farm::run_settings pending = settings_of_run();
+
+struct pending_settings {
+  std::vector<farm::named_setting> named;
+  farm::run_settings settings = library_defaults();
+};
+pending_settings pending;
 
 // The routine's stores: the caller's arrays are copied in and out, since the routine
 // reads and writes all 10000 places of each.
@@ -61,6 +83,7 @@ communicate::real_buffer plistout_store{};
 }
 
 void refuse_unless_settable(std::string_view call) {
+  if (state == farm_state::closed) refuse(call, "the farm is closed; evalfarm_open begins a new one");
   if (state != farm_state::settable) refuse(call, "settings come before the first generation");
 }
 
@@ -82,20 +105,58 @@ std::size_t copied_count(std::int32_t room) {
   return static_cast<std::size_t>(std::min<std::int32_t>(room, communicate::max_reals));
 }
 
-// After a fatal condition the process goes on without its farm. Leaving the virtual
-// machine ends the pool as the end of a master process would: every worker learns that
-// its master has ended. The units were completed by the stop.
-void close_after_stop() {
+// ---- the farm's life -------------------------------------------------------------------
+
+void end_run(farm::run_end how) {
   state = farm_state::closed;
-  communicate::info = pvm_exit();
-  driver::state_of_run().pool.stop_sent = true;  // no notice can reach it now: its workers end on their own
+  if (!run_open) return;
+  run_open = false;
+  farm::end_run_in_process(how);
 }
 
-template <class Body>
-std::int32_t guarded(Body&& body) {
-  const int status = evalfarm::run_catching_stops(returning, body);
-  if (status != 0) close_after_stop();
-  return status;
+// After a fatal condition the process goes on without its farm: the units were
+// completed by the stop; the process leaves the virtual machine, so that every worker
+// learns that its master has ended, as at the end of a master process.
+void close_after_stop() { end_run(farm::run_end::stopped); }
+
+bool signals_during_calls() { return signal_handling.load() == EVALFARM_SIGNALS_DURING_CALLS; }
+
+// A signal noted while the farm's handlers are in place ends the farm as it ends the
+// master: its pool killed, its files completed, the status 128 + the signal's number.
+void act_on_noted_signal(std::string_view call) {
+  if (communicate::interruptions_caught()) communicate::stop_if_interrupted(call);
+}
+
+void close_farm() {
+  if (state == farm_state::evaluating) {
+    act_on_noted_signal("evalfarm_close");
+    farm::close_run();
+  }
+  end_run(farm::run_end::closed);
+}
+
+// The directory of the run's files is the working directory when it opens, unless the
+// caller named one (relative: to the working directory then): the library never changes
+// the working directory, and a caller that does so between generations still finds every
+// file of the run in one place.
+farm::run_settings settings_to_open(std::int32_t maxgen, std::int32_t ipopsize) {
+  farm::run_settings s = pending.settings;
+  s.generations = maxgen;
+  s.population = ipopsize;
+  if (s.place.directory.empty() || s.place.directory.front() != '/') {
+    std::vector<char> cwd(256);
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr && errno == ERANGE) cwd.resize(2 * cwd.size());
+    const std::string here = cwd.data();
+    s.place.directory = s.place.directory.empty() ? here : here + "/" + s.place.directory;
+  }
+  return s;
+}
+
+void open_farm(std::int32_t maxgen, std::int32_t ipopsize) {
+  state = farm_state::evaluating;
+  run_open = true;
+  if (!signals_during_calls()) communicate::catch_interruptions();
+  farm::open_run(settings_to_open(maxgen, ipopsize));
 }
 
 void evaluate(std::int32_t maxgen, std::int32_t ipopsize, const double* listin, std::int32_t listin_room,
@@ -110,74 +171,158 @@ void evaluate(std::int32_t maxgen, std::int32_t ipopsize, const double* listin, 
 
   listin_store.fill(0.0);
   std::copy_n(listin, copied_count(listin_room), listin_store.begin());
-  if (state == farm_state::settable) {
-    pending.generations = maxgen;
-    pending.population = ipopsize;
-    state = farm_state::evaluating;
-    farm::open_run(pending);
-  }
+  if (signals_during_calls()) communicate::catch_interruptions();
+  if (state == farm_state::settable) open_farm(maxgen, ipopsize);
   const bool last = driver::is_last_generation(driver::state_of_run().report.igen, maxgen);
   farm::evaluate_generation(maxgen, ipopsize, listin_store, plistout_store);
   std::copy_n(plistout_store.begin(), copied_count(plistout_room), plistout);
-  if (last) state = farm_state::closed;
+  // A signal that came after the generation's last receive still interrupts it.
+  act_on_noted_signal(call);
+  if (last) close_farm();
+  if (signals_during_calls()) communicate::release_interruptions();
 }
 
-// The files are completed on every close: after the last generation the log is still open.
-void close_farm() {
-  state = farm_state::closed;
-  farm::close_run();
+// ---- settings by name ------------------------------------------------------------------
+
+// The named settings with `added` put in, each in place of an earlier one of its name.
+std::vector<farm::named_setting> with_added(std::vector<farm::named_setting> named,
+                                            const std::vector<farm::named_setting>& added) {
+  for (const farm::named_setting& a : added) {
+    const auto same = std::find_if(named.begin(), named.end(), [&](const farm::named_setting& n) { return n.name == a.name; });
+    if (same != named.end()) {
+      same->value = a.value;
+    } else {
+      named.push_back(a);
+    }
+  }
+  return named;
 }
+
+// Read as the command line would read them, over the settings made so far; a refusal
+// leaves the farm as it was and, like a refused command line, has status 2.
+std::int32_t set_named(std::string_view call, const std::vector<farm::named_setting>& added) {
+  refuse_unless_settable(call);
+  std::vector<farm::named_setting> named = with_added(pending.named, added);
+  const farm::command_line_outcome outcome = farm::read_named_settings(named, library_defaults());
+  if (!outcome.settings) {
+    if (!returning) textio::stop_on_fault(textio::stderr_unit, outcome.error, EVALFARM_STATUS_REFUSED);
+    evalfarm::keep_line(outcome.error);
+    return EVALFARM_STATUS_REFUSED;
+  }
+  pending.named = std::move(named);
+  pending.settings = *outcome.settings;
+  return 0;
+}
+
+template <class Body>
+std::int32_t guarded(Body&& body) {
+  std::int32_t result = 0;
+  const int status = evalfarm::run_catching_stops(returning, [&] { result = body(); });
+  if (status == 0) return result;
+  close_after_stop();
+  return status;
+}
+
+// Every entry into the farm: one thread at a time.
+template <class Body>
+std::int32_t entered(Body&& body) {
+  std::unique_lock lock(farm_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    evalfarm::keep_line(busy_line);
+    if (!returning) std::fprintf(stderr, "%.*s\n", static_cast<int>(busy_line.size()), busy_line.data());
+    return EVALFARM_STATUS_BUSY;
+  }
+  return guarded(std::forward<Body>(body));
+}
+
+std::string text_of(std::int32_t value) { return std::to_string(value); }
 
 }  // namespace
 
 extern "C" {
 
+int32_t evalfarm_open(void) {
+  return entered([] {
+    close_farm();
+    pending = pending_settings{};
+    state = farm_state::settable;
+    return 0;
+  });
+}
+
+int32_t evalfarm_set(const char* name, int32_t name_len, const char* value, int32_t value_len) {
+  return entered([&] {
+    constexpr std::string_view call = "evalfarm_set";
+    return set_named(call, {{std::string(text(call, name, name_len)), std::string(text(call, value, value_len))}});
+  });
+}
+
+int32_t evalfarm_setting_kind(const char* name, int32_t name_len) {
+  // The options' kinds only: nothing of the farm, so no thread waits for another here.
+  if (name == nullptr || name_len <= 0) return EVALFARM_SETTING_UNKNOWN;
+  std::string_view n(name, static_cast<std::size_t>(name_len));
+  while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+  switch (farm::kind_of_setting(n)) {
+    case farm::setting_kind::flag: return EVALFARM_SETTING_FLAG;
+    case farm::setting_kind::value: return EVALFARM_SETTING_VALUE;
+    case farm::setting_kind::unknown: break;
+  }
+  return EVALFARM_SETTING_UNKNOWN;
+}
+
 int32_t evalfarm_set_pool(const char* program, int32_t program_len, int32_t workers,
                           int32_t start_rotation, int32_t rotation) {
-  return guarded([&] {
+  return entered([&] {
     constexpr std::string_view call = "evalfarm_set_pool";
-    refuse_unless_settable(call);
-    const std::string_view name = text(call, program, program_len);
-    if (name.empty()) refuse(call, "the program has no name");
-    if (name.size() > static_cast<std::size_t>(communicate::name_width)) {
-      refuse(call, "program name longer than its room, length=", static_cast<std::int32_t>(name.size()));
-    }
-    pending.pool = {std::string(name), workers, start_rotation, rotation};
+    return set_named(call, {{"program", std::string(text(call, program, program_len))},
+                            {"workers", text_of(workers)},
+                            {"start-rotation", text_of(start_rotation)},
+                            {"rotation", text_of(rotation)}});
   });
 }
 
 int32_t evalfarm_set_tables(const char* density, int32_t density_len, const char* temperature,
                             int32_t temperature_len) {
-  return guarded([&] {
+  return entered([&] {
     constexpr std::string_view call = "evalfarm_set_tables";
-    refuse_unless_settable(call);
-    pending.tables = {std::string(text(call, density, density_len)), std::string(text(call, temperature, temperature_len))};
+    return set_named(call, {{"density-table", std::string(text(call, density, density_len))},
+                            {"temperature-table", std::string(text(call, temperature, temperature_len))}});
   });
 }
 
 int32_t evalfarm_set_route(int32_t route) {
-  return guarded([&] {
+  return entered([&] {
     constexpr std::string_view call = "evalfarm_set_route";
     refuse_unless_settable(call);
-    if (route == EVALFARM_ROUTE_DAEMON) return void(pending.route = communicate::route::daemon);
-    if (route == EVALFARM_ROUTE_DIRECT) return void(pending.route = communicate::route::direct);
+    if (route == EVALFARM_ROUTE_DAEMON) return set_named(call, {{"route", "daemon"}});
+    if (route == EVALFARM_ROUTE_DIRECT) return set_named(call, {{"route", "direct"}});
     refuse(call, "no such route, route=", route);
   });
 }
 
 int32_t evalfarm_subfort(int32_t maxgen, int32_t ipopsize, const double* listin, int32_t listin_room,
                          double* plistout, int32_t plistout_room) {
-  return guarded([&] { evaluate(maxgen, ipopsize, listin, listin_room, plistout, plistout_room); });
+  return entered([&] {
+    evaluate(maxgen, ipopsize, listin, listin_room, plistout, plistout_room);
+    return 0;
+  });
 }
 
 int32_t evalfarm_close(void) {
-  return guarded([] { close_farm(); });
+  return entered([] {
+    close_farm();
+    return 0;
+  });
 }
 
 void evalfarm_return_on_stop(int32_t on) { returning = on != 0; }
 
+void evalfarm_catch_signals(int32_t when) {
+  signal_handling = when == EVALFARM_SIGNALS_DURING_CALLS ? EVALFARM_SIGNALS_DURING_CALLS : EVALFARM_SIGNALS_WHILE_OPEN;
+}
+
 int32_t evalfarm_stop_line(char* out, int32_t out_len) {
-  const std::string_view line = evalfarm::caught_line();
+  const std::string line = evalfarm::caught_line();
   communicate::c_api::copy_out("evalfarm_stop_line", line, out, out_len);
   return static_cast<int32_t>(line.size());
 }

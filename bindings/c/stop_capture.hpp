@@ -1,6 +1,7 @@
 // Runs a piece of the routine so that a fatal condition inside it returns instead of
 // ending the process: the stop still closes every unit, then hands its status here, and
-// the line that said why (the latest one written) is kept.
+// the line that said why is kept: the cause the stop named (textio::name_stop_cause), else
+// the latest line written.
 #pragma once
 
 #include <string>
@@ -13,8 +14,13 @@ namespace evalfarm {
 template <class Body>
 int run_catching_stops(bool returning, Body&& body);
 
-// The latest caught stop's line without its line end; empty before the first.
-std::string_view caught_line();
+// The latest caught stop's line without its line end; empty before the first. Any
+// thread may read it.
+std::string caught_line();
+
+// Keeps `line` (its line end dropped) as the latest stop's, for a refusal that did not
+// stop.
+void keep_line(std::string_view line);
 
 namespace detail {
 
@@ -24,7 +30,7 @@ struct stopped {
 
 void catch_stops();    // from here on a stop throws `stopped`
 void release_stops();  // stops end the process again
-void keep_line();      // keeps the latest line written as the caught stop's line
+void keep_stop_line();  // keeps why the caught stop stopped
 
 }  // namespace detail
 
@@ -39,7 +45,7 @@ int run_catching_stops(bool returning, Body&& body) {
     body();
   } catch (const detail::stopped& stop) {
     detail::release_stops();
-    detail::keep_line();
+    detail::keep_stop_line();
     return stop.status;
   }
   detail::release_stops();

@@ -6,9 +6,21 @@
 ! reads and writes up to max_reals of them. Standard output, fort.10 and fort.1 get
 ! exactly what the master program writes.
 !
-! Before the first generation: evalfarm_set_pool, evalfarm_set_tables, evalfarm_set_route.
-! A caller that stops before generation maxgen calls evalfarm_close. A fatal condition
-! writes its line and stops the program with status 1, as the master does.
+! Before the first generation: evalfarm_set(name, value) for any option of master --help,
+! named without its dashes, with a text, an integer or a logical value:
+!
+!   call evalfarm_set("job-timeout", 60)
+!   call evalfarm_set("respawn", .true.)
+!   call evalfarm_set("journal", "run.journal")
+!   call evalfarm_set("workers", nworkers, stat=ierr, errmsg=message)
+!
+! and evalfarm_set_pool, evalfarm_set_tables, evalfarm_set_route. A refused setting writes
+! the master's refusal on standard error and stops the program with status 2; with stat=
+! present the call returns instead, stat holding 2 (0 when taken), errmsg (if present) the
+! refusal, and the farm as it was. A caller that stops before generation maxgen calls
+! evalfarm_close; the last generation closes the farm by itself; evalfarm_open begins the
+! next farm in the same program. A fatal condition writes its line and stops the program
+! with status 1, as the master does.
 #include "evalfarm_limits.h"
 
 module evalfarm
@@ -21,7 +33,12 @@ module evalfarm
   integer, parameter, public :: route_daemon = EVALFARM_ROUTE_DAEMON
   integer, parameter, public :: route_direct = EVALFARM_ROUTE_DIRECT
 
-  public :: subfort, evalfarm_set_pool, evalfarm_set_tables, evalfarm_set_route, evalfarm_close
+  public :: subfort, evalfarm_set, evalfarm_set_pool, evalfarm_set_tables, evalfarm_set_route, evalfarm_close, &
+            evalfarm_open
+
+  interface evalfarm_set
+    module procedure set_text, set_integer, set_logical
+  end interface
 
   interface
     function c_set_pool(program, program_len, workers, start_rotation, rotation) result(status) &
@@ -58,6 +75,30 @@ module evalfarm
     function c_close() result(status) bind(C, name="evalfarm_close")
       import :: c_int32_t
       integer(c_int32_t) :: status
+    end function
+
+    function c_open() result(status) bind(C, name="evalfarm_open")
+      import :: c_int32_t
+      integer(c_int32_t) :: status
+    end function
+
+    function c_set(name, name_len, value, value_len) result(status) bind(C, name="evalfarm_set")
+      import :: c_char, c_int32_t
+      character(kind=c_char), intent(in) :: name(*), value(*)
+      integer(c_int32_t), value :: name_len, value_len
+      integer(c_int32_t) :: status
+    end function
+
+    subroutine c_return_on_stop(on) bind(C, name="evalfarm_return_on_stop")
+      import :: c_int32_t
+      integer(c_int32_t), value :: on
+    end subroutine
+
+    function c_stop_line(out, out_len) result(length) bind(C, name="evalfarm_stop_line")
+      import :: c_char, c_int32_t
+      character(kind=c_char), intent(out) :: out(*)
+      integer(c_int32_t), value :: out_len
+      integer(c_int32_t) :: length
     end function
   end interface
 
@@ -97,6 +138,48 @@ contains
   subroutine evalfarm_close()
     integer(c_int32_t) :: status
     status = c_close()
+  end subroutine
+
+  subroutine evalfarm_open()
+    integer(c_int32_t) :: status
+    status = c_open()
+  end subroutine
+
+  ! A refusal returns only to a caller that gives stat: for the time of the call, the
+  ! library returns its statuses instead of ending the program.
+  subroutine set_text(name, value, stat, errmsg)
+    character(len=*), intent(in) :: name, value
+    integer, intent(out), optional :: stat
+    character(len=*), intent(inout), optional :: errmsg
+    integer(c_int32_t) :: status, length
+    if (present(stat)) call c_return_on_stop(1_c_int32_t)
+    status = c_set(name, len(name, c_int32_t), value, len(value, c_int32_t))
+    if (.not. present(stat)) return
+    call c_return_on_stop(0_c_int32_t)
+    stat = int(status)
+    if (status /= 0 .and. present(errmsg)) length = c_stop_line(errmsg, len(errmsg, c_int32_t))
+  end subroutine
+
+  subroutine set_integer(name, value, stat, errmsg)
+    character(len=*), intent(in) :: name
+    integer, intent(in) :: value
+    integer, intent(out), optional :: stat
+    character(len=*), intent(inout), optional :: errmsg
+    character(len=12) :: text
+    write (text, '(i0)') value
+    call set_text(name, trim(text), stat, errmsg)
+  end subroutine
+
+  subroutine set_logical(name, value, stat, errmsg)
+    character(len=*), intent(in) :: name
+    logical, intent(in) :: value
+    integer, intent(out), optional :: stat
+    character(len=*), intent(inout), optional :: errmsg
+    if (value) then
+      call set_text(name, "true", stat, errmsg)
+    else
+      call set_text(name, "false", stat, errmsg)
+    end if
   end subroutine
 
 end module evalfarm

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "communicate/master_reset.hpp"
 #include "communicate/messages.hpp"
 #include "communicate/spawn.hpp"
 
@@ -21,6 +22,11 @@ struct retired {
 std::vector<retired> retired_tasks;
 
 }  // namespace
+
+void reset_part::respawn() {
+  replacements_made = 0;
+  retired_tasks.clear();
+}
 
 replacement replace_worker(procinfo& pool, std::int32_t w) {
   if (w < 0 || w >= pool.nproc) return {};

@@ -11,6 +11,7 @@
 #include "communicate/fatal_line.hpp"
 #include "communicate/interruption.hpp"
 #include "communicate/limits.hpp"
+#include "communicate/master_reset.hpp"
 #include "communicate/pvm_failure.hpp"
 #include "communicate/queue/run_events.hpp"
 #include "communicate/state.hpp"
@@ -103,6 +104,12 @@ std::int32_t note_report() {
 }
 
 }  // namespace
+
+void reset_part::task_exits() {
+  ended().clear();
+  awaited_source = -1;
+  awaited_tag = 0;
+}
 
 std::int32_t watch_task_exits(std::span<const std::int32_t> tids) {
   if (tids.empty()) return 0;

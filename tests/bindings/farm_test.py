@@ -1,7 +1,8 @@
 """One farm's life in one interpreter: results in candidate order against the worker's
-score computed from the tables, a second farm refused, a generation of no candidates, an
-index outside its table raising FarmError with the routine's line, the pool ended after
-it, and the interpreter going on with a closed farm.
+score computed from the tables, a second farm refused while the first is open, a
+generation of no candidates, an index outside its table raising FarmError with the
+routine's line (as one line), the pool ended after it, the interpreter going on with a
+closed farm, and a new farm in the same interpreter afterwards.
 
     farm_test.py FIXTURE_DIR   (inside a virtual machine whose spawn path holds vx;
                                 run in an empty directory)
@@ -28,11 +29,11 @@ class FarmLife(unittest.TestCase):
         tables = Tables("seq_d.in", "seq_t.in")
         farm = evalfarm.Farm(generations=GENERATIONS, workers=WORKERS)
 
-        with self.assertRaisesRegex(evalfarm.FarmError, "one farm per process"):
+        with self.assertRaisesRegex(evalfarm.FarmError, "a farm is open in this process"):
             evalfarm.Farm(generations=1)
 
-        # Every pair of rows, in an order of no pattern; 2.7 selects row 2.
-        candidates = [(t, d) for d in (16, 1, 9, 4) for t in (3, 1, 4, 2.7)]
+        # Every pair of rows, in an order of no pattern; 2.0, a real of a whole number, is row 2.
+        candidates = [(t, d) for d in (16, 1, 9, 4) for t in (3, 1, 4, 2.0)]
         results = farm.evaluate(candidates)
         self.assertEqual(len(results), len(candidates))
         for (t, d), result in zip(candidates, results):
@@ -46,7 +47,8 @@ class FarmLife(unittest.TestCase):
         ntemp = len(tables.temperature_rows)
         with self.assertRaises(evalfarm.FarmError) as raised:
             farm.evaluate([(1, 1), (2, 2), (ntemp + 1, 3)])
-        expected = free(["ERROR(STOP):tempindexs(", 3, ")=", float(ntemp + 1), " > ntemp=", ntemp])
+        # Written folded at 80 characters, as the master writes it; carried as one line.
+        expected = free(["ERROR(STOP):tempindexs(", 3, ")=", float(ntemp + 1), " > ntemp=", ntemp]).replace("\n", "")
         self.assertEqual(raised.exception.line, expected)
         self.assertEqual(str(raised.exception), expected)
         self.assertEqual(raised.exception.status, 1)
@@ -58,9 +60,19 @@ class FarmLife(unittest.TestCase):
         farm.close()
 
         # The report was completed by the stop: the two generations, no closing block.
-        report = open("fort.10").read()
+        with open("fort.10") as f:
+            report = f.read()
         self.assertEqual(report.count(" gen="), 2)
         self.assertNotIn("MAXFITNESS", report)
+
+        # The next farm is a fresh one: its own pool, report and best.
+        with evalfarm.Farm(generations=1, workers=2) as again:
+            self.assertEqual(again.evaluate([(2, 16)])[0].fitness, tables.score(2, 16)[0])
+        with open("fort.10") as f:
+            report = f.read()
+        self.assertEqual(report.count(" gen="), 1)
+        self.assertEqual(report.count("MAXFITNESS:"), 1)
+        wait_for("the second pool to end", lambda: pool_tasks("vx") == 0)
 
 
 if __name__ == "__main__":

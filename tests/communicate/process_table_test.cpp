@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "communicate/master_reset.hpp"
 #include "communicate/process_table.hpp"
 #include "support/child_checks.hpp"
 #include "support/scratch_dir.hpp"
@@ -59,6 +60,26 @@ TEST_F(ProcessTable, FirstRegistrationClearsTheTableOnceAndTakesEntryOne) {
         add2p_info("full", 1, full);
         const tid_list& copied = p_info(findelm("full")).tids;
         check.expect(copied[0] == 100 && copied[1] == 101 && copied[32] == 132, "all 33 slots copied");
+        check.finish();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(log(), "");
+}
+
+// A library's process runs farms in sequence: after the reset the table is as in a fresh
+// process, and the next registration clears it again and takes entry 1.
+TEST_F(ProcessTable, AfterTheMastersResetTheTableIsAsInAFreshProcess) {
+  EXPECT_EXIT(
+      {
+        child_checks check;
+        add2p_info("vx", 2, tasks({11, 12}));
+        add2p_info("other", 1, tasks({7}));
+        communicate::reset_master_state();
+        check.expect(p_info(1).status == 0 && p_info(2).status == 0, "entries freed");
+        add2p_info("vx", 3, tasks({21, 22, 23}));
+        check.expect(findelm("vx") == 1 && get_nproc("vx") == 3, "the new pool in entry 1");
+        check.expect(p_info(2).status == 0 && p_info(2).exec.view() == comm_test::padded("xxx", 30),
+                     "entry 2 cleared by the new first registration");
         check.finish();
       },
       ::testing::ExitedWithCode(0), "");

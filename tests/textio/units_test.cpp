@@ -354,3 +354,38 @@ TEST_F(Units, StandardErrorReceivesEachLineAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library's caller may send the default files elsewhere and the standard-output lines
+// to a file of their own; both come back as they were.
+TEST_F(Units, DefaultFilesGoToTheDirectoryNamedAndBackToTheWorkingDirectory) {
+  fs::create_directory(dir_ / "elsewhere");
+  textio::set_default_file_directory((dir_ / "elsewhere").string());
+  textio::write_free(10, {"there"});
+  textio::close_unit(10);
+  textio::set_default_file_directory("");
+  textio::write_free(10, {"here"});
+  textio::close_unit(10);
+  EXPECT_EQ(contents(dir_ / "elsewhere" / "fort.10"), " there\n");
+  EXPECT_EQ(contents(dir_ / "fort.10"), " here\n");
+}
+
+TEST_F(Units, StandardOutputLinesGoToTheirFileUntilRestored) {
+  put(dir_ / "report.txt", "an older and longer content\n");
+  ASSERT_EQ(textio::send_standard_output_to((dir_ / "report.txt").string()), 0);
+  textio::write_free(textio::stdout_unit, {"to the file", 1});
+  textio::restore_standard_output();
+  EXPECT_EQ(contents(dir_ / "report.txt"), textio::free_format({"to the file", 1}));
+  EXPECT_EQ(textio::send_standard_output_to((dir_ / "no such directory" / "r").string()), ENOENT);
+  EXPECT_FALSE(textio::output_failed());
+}
+
+TEST(StopCause, ANamedCauseIsTakenOnceWithoutItsLineEnd) {
+  EXPECT_EQ(textio::take_stop_cause(), "");
+  textio::name_stop_cause("why it stopped\n");
+  EXPECT_EQ(textio::take_stop_cause(), "why it stopped");
+  EXPECT_EQ(textio::take_stop_cause(), "");
+}
+
+}  // namespace

@@ -9,6 +9,9 @@ _text = ctypes.c_char_p
 _reals = ctypes.POINTER(ctypes.c_double)
 
 _SIGNATURES = {
+    "evalfarm_open": [],
+    "evalfarm_set": [_text, _int32, _text, _int32],
+    "evalfarm_setting_kind": [_text, _int32],
     "evalfarm_set_pool": [_text, _int32, _int32, _int32, _int32],
     "evalfarm_set_tables": [_text, _int32, _text, _int32],
     "evalfarm_set_route": [_int32],
@@ -17,8 +20,12 @@ _SIGNATURES = {
     "evalfarm_stop_line": [ctypes.c_char_p, _int32],
 }
 
-ROUTES = {"daemon": 0, "direct": 1}
+# evalfarm_limits.h
 MAX_POPULATION = 200
+STATUS_REFUSED = 2
+STATUS_BUSY = 3
+SETTING_UNKNOWN, SETTING_FLAG, SETTING_VALUE = 0, 1, 2
+SIGNALS_DURING_CALLS = 1
 
 
 def _load():
@@ -27,9 +34,12 @@ def _load():
         function = getattr(library, name)
         function.argtypes = arguments
         function.restype = _int32
-    library.evalfarm_return_on_stop.argtypes = [_int32]
-    library.evalfarm_return_on_stop.restype = None
+    for name in ("evalfarm_return_on_stop", "evalfarm_catch_signals"):
+        getattr(library, name).argtypes = [_int32]
+        getattr(library, name).restype = None
     library.evalfarm_return_on_stop(1)
+    # Python's own handling of signals holds between generations.
+    library.evalfarm_catch_signals(SIGNALS_DURING_CALLS)
     return library
 
 
@@ -37,8 +47,14 @@ lib = _load()
 
 
 def stop_line():
-    """The line of the latest fatal condition inside the library."""
+    """The line of the latest fatal condition or refusal inside the library, as one line
+    (a line the routine folds at 80 characters is joined again)."""
     length = lib.evalfarm_stop_line(None, 0)
     room = ctypes.create_string_buffer(length)
     lib.evalfarm_stop_line(room, length)
-    return room.raw.decode("utf-8", "replace")
+    return "".join(room.raw.decode("utf-8", "replace").splitlines())
+
+
+def encoded(text):
+    data = text.encode()
+    return data, len(data)
