@@ -11,7 +11,6 @@ void journal_recorder::write_start(const journal::header& run) {
   file_.append(journal::encode(layout_, run));
   // Onto the disk with the first results: a header alone holds nothing to lose.
   file_.sync_soon();
-  file_.remove_at_end_unless_grown();
 }
 
 void journal_recorder::result_filed(const communicate::result_event& e) {

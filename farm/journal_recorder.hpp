@@ -19,9 +19,10 @@ class journal_recorder final : public communicate::run_observer {
   journal_recorder(journal::journal_file file, journal::layout l, std::int32_t generations)
       : file_(std::move(file)), layout_(l), generations_(generations) {}
 
-  // The file mark and the header of a new journal, onto the disk with the first sync. A
-  // journal that takes no record after them is removed at its end.
+  // The file mark and the header of a new journal, onto the disk with the first sync.
   void write_start(const journal::header& run);
+  // For a file this run made: removed at its end when it took no record after its start.
+  void remove_at_end_unless_grown() { file_.remove_at_end_unless_grown(); }
 
   // Each result's evaluation time too, for the longest-first order of a resumed run.
   void record_times(bool on) { record_times_ = on; }

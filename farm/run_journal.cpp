@@ -122,6 +122,9 @@ void start_journal(const run_settings& settings) {
     resume(j, run);
   } else {
     start_afresh(j, run);
+    // A journal this run made holds nothing to resume while no result is in it, and would
+    // refuse the corrected command; one that was there before is the user's and stays.
+    j.recorder->remove_at_end_unless_grown();
   }
   j.recorder->record_times(settings.plan.order == job_order::longest_first);
   if (!communicate::add_run_observer(*j.recorder)) refuse(j.path, "cannot be kept: too many observers of the run");

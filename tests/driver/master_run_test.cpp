@@ -251,15 +251,35 @@ TEST(master_command_line, GenerationsAndPopulationBeyondTheTablesAreRefusedBefor
 }
 
 // A journal made for a run that stops before its first result holds nothing to resume,
-// and would refuse the corrected command: it is removed.
-TEST(master_run, AJournalOfARunStoppedBeforeItsFirstResultIsRemoved) {
-  scratch_dir work;
-  work.write("seq_d.in", small_density_values + small_density_row);
-  work.write("seq_t.in", small_temperature);
-  const child_end end = run_program(work, MASTER_PROGRAM, {"--journal", "run.journal"});
-  EXPECT_EQ(end.exit_status, 1);
-  EXPECT_NE(end.out.find("ERROR(STOP):densindexs("), std::string::npos) << end.out;
-  EXPECT_EQ(work.names(), (std::set<std::string>{"seq_d.in", "seq_t.in"}));
+// and would refuse the corrected command: it is removed. A journal that was there before
+// the run is the user's and stays, even one whose header was cut short and which the run
+// began anew.
+TEST(master_run, AJournalOfARunStoppedBeforeItsFirstResultIsRemovedOnlyWhenTheRunMadeIt) {
+  struct journal_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> before;  // the journal's bytes before the run; nothing: no file
+    bool kept;
+  };
+  const std::string torn_header = std::string("EVALFARM-JOURNAL-2\n") + "\x2a\x00";
+  const std::vector<journal_case> cases = {
+      {"made by the run", {"--journal", "run.journal"}, std::nullopt, false},
+      {"made by the run, --resume finding no file", {"--journal", "run.journal", "--resume"}, std::nullopt, false},
+      {"there before the run, its header cut short", {"--journal", "run.journal", "--resume"}, torn_header, true},
+  };
+  for (const journal_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir work;
+    work.write("seq_d.in", small_density_values + small_density_row);
+    work.write("seq_t.in", small_temperature);
+    if (c.before) work.write("run.journal", *c.before);
+    const child_end end = run_program(work, MASTER_PROGRAM, c.args);
+    EXPECT_EQ(end.exit_status, 1);
+    EXPECT_NE(end.out.find("ERROR(STOP):densindexs("), std::string::npos) << end.out;
+    std::set<std::string> left{"seq_d.in", "seq_t.in"};
+    if (c.kept) left.insert("run.journal");
+    EXPECT_EQ(work.names(), left);
+  }
 }
 
 // A table the check cannot read is left to the run's own load, which names the fault on

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # scripts/run as a user meets it, on the sample tables with the example worker:
 #   - --help tells the script's own options, then the master's; nothing is made;
-#   - a refused option (unknown, beyond the tables' rows, a bad --hosts) is one line and
-#     status 2, before any directory or virtual machine is made;
+#   - a refused option (unknown, beyond the tables' rows, a bad --hosts, one without its
+#     value) is one line and status 2, before any directory or virtual machine is made;
+#     --check answers and runs nothing; a directory of runs that cannot take a new one
+#     ends the call with its reason;
+#   - FARM_BUILD and FARM_RUNS relative to the directory it is called in serve a run;
 #   - a run interrupted with Ctrl-C (SIGINT to its process group) in its second generation
 #     keeps its directory, and `--journal J --resume` goes on with its journal in a new
 #     directory, ending with the report of a run never interrupted (computed from the
@@ -39,8 +42,36 @@ refused 'master: unknown option "--bogus". Run master --help for the options.' -
 refused 'master: 41 generations need 41 rows in the temperature table seq_t.in, which has 40 (generation g takes temperature row g)' \
   --generations 41
 refused "run: --hosts expects a number of 1 or more, not 'x'" --hosts x
-[ ! -e "$FARM_RUNS" ] || fail "a refused run made $FARM_RUNS"
-[ -z "$(find "$TMPDIR" -maxdepth 1 -name 'farm-vm.*')" ] || fail "a refused run started a virtual machine"
+# An option the command line ends without its value is refused as such, never run.
+refused 'master: --journal: needs a value (FILE). Run master --help for the options.' --generations 2 --journal
+refused 'master: --generations: needs a value (a whole number of 1 or more). Run master --help for the options.' \
+  --generations
+# A directory of runs that takes no new directory (one the user may not write; /proc
+# stands for it here, since root may write anywhere else) ends the call with its reason.
+status=0
+FARM_RUNS=/proc timeout 120 "$run" --population 2 --workers 2 >/dev/null 2>"$TMPDIR/err" || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "an unwritable FARM_RUNS: status $status"
+grep -q "^run: mkdir: cannot create directory .*/proc/" "$TMPDIR/err" || fail "an unwritable FARM_RUNS: standard error was: $(cat "$TMPDIR/err")"
+# --check is the master's question: answered, and nothing run.
+"$run" --check --generations 40 --population 60 >/dev/null 2>"$TMPDIR/err" || fail "--check of fitting settings ended with $?"
+[ ! -s "$TMPDIR/err" ] || fail "--check of fitting settings said: $(cat "$TMPDIR/err")"
+[ ! -e "$FARM_RUNS" ] || fail "a refused run or a check made $FARM_RUNS"
+[ -z "$(find "$TMPDIR" -maxdepth 1 -name 'farm-vm.*')" ] || fail "a refused run or a check started a virtual machine"
+
+# ---- FARM_BUILD and FARM_RUNS relative to where scripts/run is called ---------------------
+
+if (cd "$TMPDIR" && FARM_BUILD="$(realpath --relative-to=. "$build")" FARM_RUNS=relative-runs \
+      "$run" --population 4 --workers 2 >"$TMPDIR/relative.out" 2>&1); then
+  relative_dir="$(readlink -f "$TMPDIR/relative-runs/latest")"
+  python3 "$support/expected_report.py" "$relative_dir/seq_d.in" "$relative_dir/seq_t.in" 1 4 2 \
+    "$TMPDIR/expected.stdout" "$TMPDIR/expected.fort10"
+  diff -u "$TMPDIR/expected.fort10" "$relative_dir/fort.10" >&2 || fail "the run with relative FARM_BUILD and FARM_RUNS: fort.10 differs"
+  [ "$(find "$relative_dir/logs/" -name 'vx_std*' | wc -l)" -eq 2 ] || fail "the run with a relative FARM_RUNS: not two worker logs"
+else
+  tail -n 20 "$TMPDIR/relative.out" >&2
+  fail "a run with a relative FARM_BUILD and FARM_RUNS failed"
+fi
+rm -rf "$TMPDIR/relative-runs"
 
 # ---- interrupted, then resumed -------------------------------------------------------------
 

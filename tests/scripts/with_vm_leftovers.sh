@@ -2,8 +2,9 @@
 # The virtual-machine wrapper leaves nothing behind, however its run ends: no temporary
 # directory and no daemon or task after a command that succeeds or fails, after a closed
 # pipe on its own output, and after SIGINT, SIGTERM or SIGHUP sent to it alone or to its
-# whole process group. Each ending is tried ROUNDS times (default 20); the leftovers of
-# each ending are counted and must be 0, and every run must end with the status it owes.
+# whole process group, or to it alone while it makes its temporary directory. Each ending
+# is tried ROUNDS times (default 20); the leftovers of each ending are counted and must
+# be 0, and every run must end with the status it owes.
 #
 #   with_vm_leftovers.sh WITH_VM [ROUNDS]
 set -uo pipefail
@@ -87,6 +88,25 @@ signal_run() {  # SIGNAL alone|group ROUND
   expect_status "$signal to the wrapper ($target)" "$status" $((128 + $(kill -l "$signal")))
 }
 
+# A signal that comes while the wrapper makes its temporary directory, before it knows
+# the directory's name: a mktemp in front of the real one makes the directory, signals
+# the wrapper (its parent) and only then hands the name over.
+fake_bin="$work/fake-bin"
+mkdir -p "$fake_bin"
+cat > "$fake_bin/mktemp" <<FAKE
+#!/bin/sh
+made="\$($(command -v mktemp) "\$@")" || exit
+kill -s "\$SIGNAL_AT_MKTEMP" "\$PPID"
+echo "\$made"
+FAKE
+chmod +x "$fake_bin/mktemp"
+signal_at_mktemp() {  # SIGNAL ROUND
+  local status
+  SIGNAL_AT_MKTEMP="$1" PATH="$fake_bin:$PATH" "$with_vm" -- true 2>/dev/null
+  status=$?
+  expect_status "SIG$1 as the directory is made" "$status" $((128 + $(kill -l "$1")))
+}
+
 try_ending "normal exit" normal_exit
 try_ending "failing command" failing_command
 try_ending "closed pipe on its output" closed_pipe
@@ -96,6 +116,12 @@ for signal in INT TERM HUP; do
     run() { signal_run "$signal" "$target" "$1"; }
     try_ending "SIG$signal to the wrapper ($target)" run
   done
+done
+
+for signal in INT TERM HUP; do
+  # shellcheck disable=SC2317
+  run() { signal_at_mktemp "$signal" "$1"; }
+  try_ending "SIG$signal as the temporary directory is made" run
 done
 
 rm -rf "$TMPDIR"
