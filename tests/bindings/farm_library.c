@@ -263,6 +263,22 @@ static void signals(void) {
   raise(SIGTERM);
   CHECK(own_handler_calls == 1, "the program's handler did not run after the farm");
   CHECK(count_in_file("fort.10", " gen=") == 1, "fort.10 lacks the generation before the signal");
+
+  /* A signal the program ignores (as under nohup) stays ignored while the farm is open:
+     it ends nothing. */
+  struct sigaction ignore;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGHUP, &ignore, NULL);
+  CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
+  CHECK(generation(2, 1, 2) == 0, "the first generation failed");
+  CHECK(handler_of(SIGHUP) == SIG_IGN, "the ignored SIGHUP was taken over by the farm");
+  raise(SIGHUP);
+  CHECK(generation(2, 2, 2) == 0, "an ignored SIGHUP ended the farm");
+  CHECK(count_in_file("fort.10", "MAXFITNESS:") == 1, "the farm did not reach its end");
+  CHECK(handler_of(SIGHUP) == SIG_IGN, "SIGHUP is no longer ignored after the farm");
+  signal(SIGHUP, SIG_DFL);
 }
 
 int main(void) {
