@@ -246,12 +246,16 @@ static void (*handler_of(int number))(int) {
   return now.sa_handler;
 }
 
+static void set_handler(int number, void (*handler)(int)) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, NULL);
+}
+
 static void signals(void) {
-  struct sigaction own;
-  memset(&own, 0, sizeof own);
-  own.sa_handler = own_handler;
-  sigemptyset(&own.sa_mask);
-  sigaction(SIGTERM, &own, NULL);
+  set_handler(SIGTERM, own_handler);
   CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
   CHECK(generation(3, 1, 2) == 0, "the first generation failed");
   CHECK(handler_of(SIGTERM) != own_handler && handler_of(SIGINT) != SIG_DFL, "the farm's handlers are not in place");
@@ -266,11 +270,7 @@ static void signals(void) {
 
   /* A signal the program ignores (as under nohup) stays ignored while the farm is open:
      it ends nothing. */
-  struct sigaction ignore;
-  memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGHUP, &ignore, NULL);
+  set_handler(SIGHUP, SIG_IGN);
   CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
   CHECK(generation(2, 1, 2) == 0, "the first generation failed");
   CHECK(handler_of(SIGHUP) == SIG_IGN, "the ignored SIGHUP was taken over by the farm");
@@ -278,7 +278,7 @@ static void signals(void) {
   CHECK(generation(2, 2, 2) == 0, "an ignored SIGHUP ended the farm");
   CHECK(count_in_file("fort.10", "MAXFITNESS:") == 1, "the farm did not reach its end");
   CHECK(handler_of(SIGHUP) == SIG_IGN, "SIGHUP is no longer ignored after the farm");
-  signal(SIGHUP, SIG_DFL);
+  set_handler(SIGHUP, SIG_DFL);
 }
 
 int main(void) {
