@@ -22,17 +22,26 @@ constexpr std::array<int, 3> interruptions{SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t noted_signal = 0;
 bool handlers_installed = false;
 std::array<struct sigaction, interruptions.size()> callers_actions{};  // what the handlers replaced
+std::array<bool, interruptions.size()> replaced{};  // which of them a handler replaced
 std::vector<std::int32_t> tasks_to_kill;
 
 extern "C" void note_signal(int signal_number) { noted_signal = signal_number; }
 
+// A signal the process ignores is left ignored: whoever started it (nohup for SIGHUP, a
+// shell for the SIGINT of a background job) or the library's caller asked for it to pass
+// the process by, and a run it ended would be lost to a hang-up or a Ctrl-C meant for
+// another program.
 void install_handlers() {
   struct sigaction action {};
   action.sa_handler = note_signal;
   // Writes and reads the signal lands in go on; the receives wait in slices anyway.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < interruptions.size(); ++i) sigaction(interruptions[i], &action, &callers_actions[i]);
+  for (std::size_t i = 0; i < interruptions.size(); ++i) {
+    sigaction(interruptions[i], nullptr, &callers_actions[i]);
+    replaced[i] = callers_actions[i].sa_handler != SIG_IGN;
+    if (replaced[i]) sigaction(interruptions[i], &action, nullptr);
+  }
   handlers_installed = true;
 }
 
@@ -44,7 +53,9 @@ void catch_interruptions() {
 
 void release_interruptions() {
   if (!handlers_installed) return;
-  for (std::size_t i = 0; i < interruptions.size(); ++i) sigaction(interruptions[i], &callers_actions[i], nullptr);
+  for (std::size_t i = 0; i < interruptions.size(); ++i) {
+    if (replaced[i]) sigaction(interruptions[i], &callers_actions[i], nullptr);
+  }
   handlers_installed = false;
 }
 

@@ -22,7 +22,8 @@ void let_output_failures_be_errors();
 void take_down_on_interruption(std::span<const std::int32_t> tids);
 
 // The handlers in place from now on, whether or not a pool has started; the dispositions
-// they replace are kept. Nothing when they are in place already.
+// they replace are kept. A signal the process ignores stays ignored. Nothing when they
+// are in place already.
 void catch_interruptions();
 
 // The dispositions the handlers replaced, restored exactly: for a program (the library's

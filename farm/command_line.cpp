@@ -360,6 +360,11 @@ command_line_outcome read_named_settings(std::span<const named_setting> named, c
   std::vector<std::string> words{std::string(program_name)};
   for (const named_setting& s : named) {
     if (reader.named(s.name) == nullptr) return refused(refusal_line(extra_word_text("--" + s.name)));
+    // The words below are C strings: a NUL would cut the value short there, unnoticed.
+    if (s.value.find('\0') != std::string::npos) {
+      return refused(refusal_line("--" + s.name + ": expects a value without a NUL character, not " +
+                                  textio::quoted_text(s.value)));
+    }
     words.push_back("--" + s.name + "=" + s.value);
   }
   std::vector<const char*> argv;

@@ -29,8 +29,8 @@
    SIGHUP are the farm's: one of them ends the farm as it ends the master (its workers
    killed, its files completed, the line "ERROR ...: interrupted by signal=" and the status
    128 + the signal's number) at its next wait for a worker, at the latest at the end of the
-   call under way or the next one. At the farm's end the dispositions they replaced are put
-   back exactly. evalfarm_catch_signals(EVALFARM_SIGNALS_DURING_CALLS) keeps them the farm's
+   call under way or the next one. A signal the process ignores (as under nohup) stays
+   ignored. At the farm's end the dispositions they replaced are put back exactly. evalfarm_catch_signals(EVALFARM_SIGNALS_DURING_CALLS) keeps them the farm's
    only inside evalfarm_subfort (as the Python package does).
 
    Conventions, the same as the worker side's (communicate/c_api/communicate.h):

@@ -246,12 +246,16 @@ static void (*handler_of(int number))(int) {
   return now.sa_handler;
 }
 
+static void set_handler(int number, void (*handler)(int)) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, NULL);
+}
+
 static void signals(void) {
-  struct sigaction own;
-  memset(&own, 0, sizeof own);
-  own.sa_handler = own_handler;
-  sigemptyset(&own.sa_mask);
-  sigaction(SIGTERM, &own, NULL);
+  set_handler(SIGTERM, own_handler);
   CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
   CHECK(generation(3, 1, 2) == 0, "the first generation failed");
   CHECK(handler_of(SIGTERM) != own_handler && handler_of(SIGINT) != SIG_DFL, "the farm's handlers are not in place");
@@ -263,6 +267,18 @@ static void signals(void) {
   raise(SIGTERM);
   CHECK(own_handler_calls == 1, "the program's handler did not run after the farm");
   CHECK(count_in_file("fort.10", " gen=") == 1, "fort.10 lacks the generation before the signal");
+
+  /* A signal the program ignores (as under nohup) stays ignored while the farm is open:
+     it ends nothing. */
+  set_handler(SIGHUP, SIG_IGN);
+  CHECK(evalfarm_open() == 0 && evalfarm_set_pool("vx", 2, 2, 0, 1) == 0, "open");
+  CHECK(generation(2, 1, 2) == 0, "the first generation failed");
+  CHECK(handler_of(SIGHUP) == SIG_IGN, "the ignored SIGHUP was taken over by the farm");
+  raise(SIGHUP);
+  CHECK(generation(2, 2, 2) == 0, "an ignored SIGHUP ended the farm");
+  CHECK(count_in_file("fort.10", "MAXFITNESS:") == 1, "the farm did not reach its end");
+  CHECK(handler_of(SIGHUP) == SIG_IGN, "SIGHUP is no longer ignored after the farm");
+  set_handler(SIGHUP, SIG_DFL);
 }
 
 int main(void) {

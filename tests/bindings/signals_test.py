@@ -4,7 +4,9 @@ Signals are sent for real to a real interpreter (signal_child.py): SIGINT during
 ends the pool, completes the files and raises KeyboardInterrupt; SIGTERM and SIGHUP during
 evaluate do the same, then reach the process's own disposition (the default ends it by
 that signal; a handler of its own runs); between generations and after close() Python's
-own handling is untouched. Two threads evaluating on one farm take their turns.
+own handling is untouched; a signal the interpreter started with ignored (nohup, a
+shell's background job) stays ignored during evaluate too. Two threads evaluating on one
+farm take their turns.
 
     signals_test.py   (inside a virtual machine whose spawn path holds the test worker as
                        vx, FARM_LOGDIR set; run in an empty directory)
@@ -27,13 +29,17 @@ CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "signal_child.p
 class Child:
     """signal_child.py in a directory of its own, its standard error followed line by line."""
 
-    def __init__(self, name, *arguments):
+    def __init__(self, name, *arguments, ignoring=None):
         os.mkdir(name)
         write_test_tables(name)
         self.dir = name
         self.stderr_path = os.path.join(name, "stderr")
+        # ignoring: the child starts with that signal ignored, as under nohup or as a shell's
+        # background job.
+        started = None if ignoring is None else (lambda: signal.signal(ignoring, signal.SIG_IGN))
         with open(os.path.join(name, "stdout"), "w") as out, open(self.stderr_path, "w") as err:
-            self.process = subprocess.Popen([sys.executable, CHILD, *arguments], cwd=name, stdout=out, stderr=err)
+            self.process = subprocess.Popen([sys.executable, CHILD, *arguments], cwd=name, stdout=out, stderr=err,
+                                            preexec_fn=started)
 
     def told(self, what):
         return what in read(self.stderr_path)
@@ -92,6 +98,19 @@ class Signals(unittest.TestCase):
     def test_sigterm_during_evaluate_reaches_the_processs_own_handler(self):
         _, status = self.signal_during_the_second_generation("handler", signal.SIGTERM, "exit42")
         self.assertEqual(status, 42)
+
+    def test_a_signal_ignored_from_the_start_leaves_evaluate_alone(self):
+        for number in (signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                child = Child("ignoring_" + number.name, "during", ignoring=number)
+                child.wait_until_told("second generation")
+                wait_for("a job of the second generation", lambda: any(t == 2 for t, _ in evaluated_by_workers()))
+                child.process.send_signal(number)
+                self.assertEqual(child.end(), 0)
+                child.assertTold("second generation evaluated")
+                self.assertEqual(child.file("fort.10").count(" gen="), 2)
+                self.assertNotIn("interrupted", child.file("stdout"))
+                wait_for("the pool to end", lambda: pool_tasks("vx") == 0)
 
     def test_sigint_between_generations_is_pythons_own(self):
         child = Child("between", "between")

@@ -103,6 +103,25 @@ TEST(NamedSettings, ABadValueIsRefusedWithTheCommandLinesLine) {
   }
 }
 
+// A library caller's text comes with its length and may hold a NUL, which no command line
+// can: the value is refused whole rather than taken up to the NUL ("run" for "run\0x").
+TEST(NamedSettings, AValueHoldingANulIsRefusedRatherThanCutThere) {
+  using namespace std::string_literals;
+  const std::vector<std::pair<named_setting, std::string>> cases = {
+      {{"journal", "run\0x"s}, "master: --journal: expects a value without a NUL character, not \"run\\0x\"."},
+      {{"program", "vx\0"s}, "master: --program: expects a value without a NUL character, not \"vx\\0\"."},
+      {{"job-timeout", "3\0"s "0"}, "master: --job-timeout: expects a value without a NUL character, not \"3\\00\"."},
+      {{"respawn", "false\0"s}, "master: --respawn: expects a value without a NUL character, not \"false\\0\"."},
+  };
+  for (const auto& [setting, line] : cases) {
+    SCOPED_TRACE(setting.name);
+    const farm::command_line_outcome outcome = read_named({{"workers", "3"}, setting});
+    EXPECT_FALSE(outcome.settings);
+    EXPECT_EQ(outcome.exit_status, farm::usage_status);
+    EXPECT_EQ(outcome.error, line + " Run master --help for the options.\n");
+  }
+}
+
 TEST(NamedSettings, UnknownNamesAndTheRoutinesOwnArgumentsAreNoSettings) {
   for (const char* name : {"no-such-setting", "generations", "population", "help", "version", "", "--workers",
                            "workers=3"}) {

@@ -426,6 +426,32 @@ TEST(Interrupted, TheMasterTakesItsWorkersDownAndKeepsEveryCompleteGeneration) {
   }
 }
 
+// A master started with a signal ignored (SIGHUP under nohup, SIGINT as a shell's
+// background job) was asked to let it pass: the signal neither interrupts the run nor
+// takes its workers down, and the run ends as an undisturbed one.
+TEST(Interrupted, ASignalIgnoredWhenTheMasterStartedLeavesTheRunAlone) {
+  for (int signal_number : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    scratch_dir dir;
+    prepare(dir, "slow");
+    // The child inherits the disposition across exec, as from nohup or a shell.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(signal_number, &ignore, &before);
+    const running_master master = start_harness(dir, 3, 12);
+    sigaction(signal_number, &before, nullptr);
+    wait_for_every_start(dir);
+    wait_for_first_report(dir);
+    ::kill(master.pid, signal_number);
+    const master_end end = wait_for(dir, master);
+    const expected_run expected = expected_harness_run(3, 12);
+    EXPECT_EQ(end.exit_status, 0) << end.out << end.err;
+    EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+    EXPECT_EQ(end.report_file, expected.report_file);
+  }
+}
+
 TEST(Interrupted, WorkersInTheMiddleOfALongJobAreKilled) {
   // Every worker is 60 s into its first job; only a kill ends them in time.
   scratch_dir dir;
