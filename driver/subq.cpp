@@ -71,7 +71,6 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
     farm::name_candidates_in_queue_lines(plan.generation, plan.to_evaluate);
     communicate::x_cque_c(work_tag, p.settings.program, plan.jobs());
   }
-  farm::generation_evaluated(plan);
   if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
 
   nout = farm::put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);

@@ -14,6 +14,7 @@
 
 #include "communicate/limits.hpp"
 #include "driver/limits.hpp"
+#include "farm/config_file.hpp"
 #include "textio/list_reader.hpp"
 
 #ifndef EVALFARM_VERSION
@@ -25,10 +26,10 @@ namespace farm {
 namespace {
 
 constexpr std::string_view program_name = "master";
+// Settings are 32-bit integers: the largest a setting without a bound of its own takes.
 constexpr std::int64_t no_upper_bound = std::numeric_limits<std::int32_t>::max();
 
 std::string accepted_range(std::int64_t low, std::int64_t high) {
-  if (high == no_upper_bound) return "a whole number of " + std::to_string(low) + " or more";
   return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
 }
 
@@ -59,6 +60,12 @@ CLI::Validator program_name_check() {
         return {};
       },
       "");
+}
+
+// An empty name (an unset shell variable, `journal = ""`) would silently mean no file.
+CLI::Validator file_name_check() {
+  return CLI::Validator(
+      [](const std::string& name) -> std::string { return name.empty() ? "expects a file name, not \"\"" : ""; }, "");
 }
 
 CLI::Validator route_check() {
@@ -101,10 +108,12 @@ void add_observer_options(CLI::App& app, observer_settings& o, accepted_values& 
   app.add_flag("--summary", o.summary, "At the end, per host: evaluations, busy share, mean and longest time");
   accepts["--jobs"] = "FILE";
   app.add_option("--jobs", o.jobs_file, "Every evaluation, worker start and end as JSON Lines in FILE")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name_check());
   accepts["--trace"] = "FILE";
   app.add_option("--trace", o.trace_file, "A trace for Perfetto or chrome://tracing in FILE")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name_check());
 }
 
 // A stuck or crashing worker: how long a job may take, how many workers a candidate may
@@ -129,9 +138,13 @@ void add_queue_options(CLI::App& app, queue_settings& q, accepted_values& accept
 void add_journal_options(CLI::App& app, journal_settings& j, accepted_values& accepts) {
   accepts["--journal"] = "FILE";
   auto* journal = app.add_option("--journal", j.file, "Every result as it comes in, appended to FILE, for --resume")
-                      ->type_name("FILE");
+                      ->type_name("FILE")
+                      ->check(file_name_check());
   app.add_flag("--resume", j.resume,
                "Go on with the run the --journal FILE holds: only what it lacks is evaluated (no file: a new run)")
+      ->needs(journal);
+  app.add_flag("--resume-salvage", j.salvage,
+               "As --resume, but a damaged journal keeps its records before the damage and drops the rest")
       ->needs(journal);
 }
 
@@ -155,8 +168,9 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, accept
   number("--rotation", s.pool.rotation, 0, no_upper_bound, "Turns of the host list after every start (default 1)");
   text("--route", route_name, "direct|daemon", "Task-to-task links or the daemons (default: FARM_ROUTE, else direct)")
       ->check(route_check());
-  text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)");
-  text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
+  text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)")->check(file_name_check());
+  text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)")
+      ->check(file_name_check());
   add_queue_options(app, s.queue, accepts);
   add_observer_options(app, s.observers, accepts);
   add_journal_options(app, s.journal, accepts);
@@ -205,8 +219,10 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
   CLI::App app{description, std::string(program_name)};
   app.footer(population_note);
   app.set_version_flag("--version", std::string(program_name) + " (evalfarm) " + EVALFARM_VERSION);
+  app.config_formatter(std::make_shared<bounded_config>());
   app.set_config("--config", "", "Read settings from FILE (TOML or INI); the command line wins")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(config_file_check());
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.allow_extras();  // refused below, first word first
   add_options(app, settings, route_name, accepts);
@@ -222,6 +238,10 @@ command_line_outcome read_command_line(int argc, const char* const* argv) {
     return outcome;
   } catch (const CLI::ParseError& error) {
     outcome.error = refusal_line(error, accepts) + "\n";
+    outcome.exit_status = usage_status;
+    return outcome;
+  } catch (const config_refusal& refusal) {
+    outcome.error = refusal_line(refusal.what()) + "\n";
     outcome.exit_status = usage_status;
     return outcome;
   }

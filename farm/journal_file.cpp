@@ -142,7 +142,9 @@ journal_file::journal_file(journal_file&& other) noexcept
 // to close. Nothing here may stop the process: this may run while it exits.
 journal_file::~journal_file() {
   if (syncing_ == nullptr) return;
-  if (file_size_ != records_end_ && ::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
+  // Cut whatever the file holds: a reservation that failed on a full disk may have grown
+  // the file by part of what it asked for, unknown to file_size_.
+  if (::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
   if (window_ != nullptr) ::munmap(window_, reserve_bytes);
   if (syncing_->unsynced.exchange(false)) fdatasync_retrying(fd_);
   std::lock_guard lock(syncing_->m);

@@ -24,6 +24,7 @@ class journal_recorder final : public communicate::run_observer {
 
   // The generation whose jobs go to the queue next.
   void begin(const generation_plan& plan) { under_way_ = plan; }
+  const generation_plan& under_way() const { return under_way_; }
   void result_filed(const communicate::result_event& e) override;
   // Its record, and the journal to disk: soon, or now after the run's last generation.
   void generation_complete(const generation_plan& plan);

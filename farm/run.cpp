@@ -5,6 +5,7 @@
 #include "driver/subfort.hpp"
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
+#include "farm/run_files.hpp"
 #include "farm/run_journal.hpp"
 #include "farm/run_observers.hpp"
 #include "textio/textio.hpp"
@@ -25,6 +26,7 @@ void put_in_force(const run_settings& settings) {
 }  // namespace
 
 void open_run(const run_settings& settings) {
+  refuse_unusable_run_files(settings);
   put_in_force(settings);
   start_journal(settings);
   start_run_observers(settings.observers, settings.generations);

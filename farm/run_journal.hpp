@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "communicate/state.hpp"
 #include "farm/generation_plan.hpp"
@@ -26,7 +27,15 @@ void start_journal(const run_settings& settings);
 generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
                                 const communicate::real_buffer& plistin);
 
-// After the generation's results are all in: its record, and the journal to disk.
-void generation_evaluated(const generation_plan& plan);
+// After the generation's results are all in and the report has taken them: its record, and
+// the journal to disk. A generation the report refuses gets none.
+void generation_evaluated();
+
+// The result of the generation under way that the report cannot take, it taking
+// `per_candidate` reals a candidate, when the generation's count is `count`: "result
+// count=3 from worker 3 for candidate 4" for a result the queue filed, "result count=3
+// from the journal for candidate 4, whose worker the journal does not know" for one the
+// journal holds; empty when every result fits.
+std::string unreportable_result(std::int32_t count, std::int32_t per_candidate);
 
 }  // namespace farm

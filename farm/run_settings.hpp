@@ -35,6 +35,9 @@ struct observer_settings {
 struct journal_settings {
   std::string file;
   bool resume = false;  // go on with the run the journal holds, when the file exists
+  // As resume, but a journal damaged before its end keeps the records before the damage
+  // and drops the rest, instead of being refused.
+  bool salvage = false;
 };
 
 struct run_settings {

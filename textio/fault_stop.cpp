@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "textio/terminal_lines.hpp"
 #include "textio/unit_output.hpp"
 
 namespace textio {
 
 void stop_on_fault(int unit, std::string_view lines, int status) {
+  // Nothing is drawn on the terminal from here on: not between the line and the exit,
+  // nor after any note that follows the line.
+  retire_terminal_overlay();
   if (!lines.empty()) {
     if (!unit_failed(unit)) detail::write_lines(unit, lines);
     // A line its unit could not take goes where it is still read.
