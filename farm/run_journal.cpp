@@ -100,7 +100,7 @@ void refuse_damage(const std::string& path, const journal::damage& d, bool salva
   const std::string valid = std::to_string(d.valid_after) + " valid record" + (d.valid_after == 1 ? "" : "s");
   if (d.in_header) {
     if (!salvage) {
-      refuse(path, "is damaged: its header, at byte " + std::to_string(d.at) + ", is not whole, and " + valid +
+      refuse(path, "has a damaged header (at byte " + std::to_string(d.at) + "), and " + valid +
                        " follow it; the file is left as it is (--resume-salvage starts the run afresh over it)");
     }
     std::fprintf(stderr, "master: journal %s: its header is damaged; salvaged by starting the run afresh (%s dropped)\n",
