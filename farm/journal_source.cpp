@@ -25,7 +25,8 @@ static_assert(window_capacity - read_alignment >= max_frame_bytes && read_alignm
 // Without read-ahead: pages the kernel reads ahead of a window stay in its cache, and
 // there they make space reserved ahead and never written (an unwritten extent) count as
 // data, so that the next window would read it instead of skipping it.
-file_source::file_source(int fd, std::size_t size) : fd_(fd), size_(size), window_(window_capacity) {
+file_source::file_source(int fd, std::size_t size)
+    : fd_(fd), size_(size), window_(std::min(window_capacity, size)) {
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
 }
 
@@ -36,7 +37,7 @@ std::span<const std::byte> file_source::bytes_from(std::size_t offset) {
   if (!in_window) {
     window_start_ = offset - offset % read_alignment;
     window_bytes_ = 0;
-    const std::size_t to_read = std::min(window_capacity, size_ - window_start_);
+    const std::size_t to_read = std::min(window_.size(), size_ - window_start_);
     while (window_bytes_ < to_read) {
       const ssize_t n = ::pread(fd_, window_.data() + window_bytes_, to_read - window_bytes_,
                                 static_cast<off_t>(window_start_ + window_bytes_));

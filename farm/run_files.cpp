@@ -80,15 +80,10 @@ int creation_error(const std::string& path) {
   return ::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-// An existing file must take writes: opened without being cut or created, and without
-// waiting for the reader of a FIFO, who may come later.
+// An existing file must take writes. Asked without opening it: opening a FIFO and closing
+// it again would end the reader waiting at its other end (it would read an end of file).
 int writing_error(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd >= 0) {
-    ::close(fd);
-    return 0;
-  }
-  return errno == ENXIO ? 0 : errno;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 void refuse_unusable_kind(const run_file& f, const found_file& found) {

@@ -106,6 +106,32 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
       {{"seq_d.in"}, "", "master: unexpected argument \"seq_d.in\""},
       {{"--config", "run.toml"}, "workers = 40\n", "master: --workers: expects a whole number from 0 to 33, not \"40\""},
       {{"--config", "run.toml"}, "threads = 4\n", "master: --config: unknown setting \"threads\""},
+      {{"--job-timeout", "2147483648"}, "",
+       "master: --job-timeout: expects a whole number from 1 to 2147483647, not \"2147483648\""},
+      {{"--max-attempts", "2147483648"}, "",
+       "master: --max-attempts: expects a whole number from 0 to 2147483647, not \"2147483648\""},
+      // An unset shell variable gives an empty name: no file would be kept, silently.
+      {{"--journal", ""}, "", "master: --journal: expects a file name, not \"\""},
+      {{"--journal", "", "--resume"}, "", "master: --journal: expects a file name, not \"\""},
+      {{"--jobs", ""}, "", "master: --jobs: expects a file name, not \"\""},
+      {{"--trace", ""}, "", "master: --trace: expects a file name, not \"\""},
+      {{"--trace="}, "", "master: --trace: needs a value (FILE)"},
+      {{"--density-table", ""}, "", "master: --density-table: expects a file name, not \"\""},
+      {{"--config", ""}, "", "master: --config: expects a file name, not \"\""},
+      {{"--config", "run.toml"}, "journal = \"\"\n", "master: --journal: expects a file name, not \"\""},
+      {{"--resume-salvage"}, "", "master: --resume-salvage requires --journal"},
+      // Sections: [master] holds the same settings as the top of the file; others are
+      // named as written.
+      {{"--config", "run.toml"}, "[master]\nworkers = 40\n",
+       "master: --workers: expects a whole number from 0 to 33, not \"40\""},
+      {{"--config", "run.toml"}, "[master]\nthreads = 4\n", "master: --config: unknown setting \"threads\""},
+      {{"--config", "run.toml"}, "[runs]\nworkers = 3\n", "master: --config: unknown section \"[runs]\""},
+      {{"--config", "run.toml"}, "runs.workers = 3\n", "master: --config: unknown setting \"runs.workers\""},
+      // A settings file is read within a bound, whatever it is.
+      {{"--config", "/dev/zero"}, "",
+       "master: --config: the file holds more than 1048576 bytes, more than a settings file may"},
+      {{"--config", "run.toml"}, std::string(1048577, '#'),
+       "master: --config: expects a settings file of at most 1048576 bytes, not \"run.toml\" of 1048577 bytes"},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -163,6 +189,8 @@ TEST(master_command_line, TablesAndPopulationComeFromTheOptionsOrTheConfigFile) 
        "density-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 3\n"},
       {"the command line wins", {"--config", "run.toml", "--population", "3"},
        "density-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 1\n"},
+      {"a [master] section", {"--config", "run.toml"},
+       "# the run's settings\n[master]\ndensity-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 3\n"},
   };
   for (const settings_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +204,22 @@ TEST(master_command_line, TablesAndPopulationComeFromTheOptionsOrTheConfigFile) 
     EXPECT_EQ(end.err, "");
     EXPECT_EQ(end.exit_status, 1);
   }
+}
+
+// A settings file read from a stream, as a shell's process substitution gives one: the
+// bound on what is read leaves it whole.
+TEST(master_command_line, ASettingsFileMayBeAProcessSubstitution) {
+  scratch_dir work;
+  work.write("d.tab", small_density_values + small_density_row + small_density_row);
+  work.write("seq_t.in", small_temperature);
+  const std::string command = std::string(MASTER_PROGRAM) +
+                              " --config <(printf 'density-table = \"d.tab\"\\npopulation = 3\\n')";
+  const child_end end = run_program(work, "/bin/bash", {"-c", command});
+  EXPECT_EQ(end.out, small_density_echo + " ndens=           2\n" + small_temperature_lines +
+                         " ERROR(STOP):densindexs(" "           3" " )=" "   3.00000000000000     " "  > ndens=" "\n"
+                         "           2" "\n");
+  EXPECT_EQ(end.err, "");
+  EXPECT_EQ(end.exit_status, 1);
 }
 
 }  // namespace
