@@ -29,12 +29,14 @@ void retire_terminal_overlay() {
   if (terminal_overlay* overlay = current_overlay.exchange(nullptr)) overlay->retire();
 }
 
-terminal_line_guard::terminal_line_guard(int fd) : lock_(terminal_lock()) {
+terminal_line_guard::terminal_line_guard(int fd) : lock_(terminal_lock(), std::defer_lock) {
   terminal_overlay* overlay = current_overlay.load();
   if (overlay == nullptr) return;
   const bool shares_the_terminal =
       fd == STDERR_FILENO || (fd == STDOUT_FILENO ? stdout_is_terminal.load() : ::isatty(fd) == 1);
-  if (shares_the_terminal) overlay->clear();
+  if (!shares_the_terminal) return;
+  lock_.lock();
+  overlay->clear();
 }
 
 }  // namespace textio

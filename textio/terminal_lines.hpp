@@ -35,7 +35,9 @@ void set_terminal_overlay(terminal_overlay* overlay);
 void retire_terminal_overlay();
 
 // Held while a line goes to the descriptor `fd` (1, 2, or another one that may be a
-// terminal, as a record written to /dev/stderr).
+// terminal, as a record written to /dev/stderr). A line that does not go to the overlay's
+// terminal takes no lock: a terminal that stops taking output (suspended with Ctrl-S)
+// holds up the drawing, never a report written to a file.
 class terminal_line_guard {
  public:
   explicit terminal_line_guard(int fd);
@@ -43,7 +45,7 @@ class terminal_line_guard {
   terminal_line_guard& operator=(const terminal_line_guard&) = delete;
 
  private:
-  std::lock_guard<std::recursive_mutex> lock_;
+  std::unique_lock<std::recursive_mutex> lock_;
 };
 
 }  // namespace textio

@@ -160,7 +160,8 @@ TEST(master_command_line, HelpAndVersionWriteOnlyStandardOutput) {
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--generations", "--population", "--workers", "--program", "--start-rotation",
                              "--rotation", "--route", "--density-table", "--temperature-table", "--config",
-                             "--job-timeout", "--max-attempts", "--respawn"}) {
+                             "--job-timeout", "--max-attempts", "--respawn", "--journal", "--resume",
+                             "--resume-salvage"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("generation g pairs temperature row g"), std::string::npos);
