@@ -420,6 +420,28 @@ TEST(RecordOutputs, ARecordThatCannotBeWrittenIsOneLineAndAFailingEnd) {
   }
 }
 
+// A record on /dev/stdout while standard output is a file, as `master --jobs /dev/stdout >
+// run.txt` makes it: the record shares the stream's open file, so its lines come between
+// the report's lines, and neither overwrites the other.
+TEST(RecordOutputs, ARecordOnStandardOutputWritesBetweenTheReportsLinesNotOverThem) {
+  const run_end plain = run({});
+  scratch_dir dir;
+  prepare(dir);
+  const child_end end = run_program(dir, MASTER_PROGRAM, master_args({"--jobs", "/dev/stdout"}));
+  EXPECT_EQ(end.exit_status, 0) << end.err;
+  std::string report;
+  int evaluations = 0;
+  for (const std::string& line : lines_of(end.out)) {
+    if (!line.starts_with("{")) {
+      report += line + "\n";
+      continue;
+    }
+    evaluations += nlohmann::json::parse(line).at("event") == "evaluation" ? 1 : 0;
+  }
+  EXPECT_EQ(report, plain.out);
+  EXPECT_EQ(evaluations, generations * population);
+}
+
 // A file system that fills while the record is written: a tmpfs of one page, which
 // the record of 60 evaluations overflows.
 TEST(RecordOutputs, ARecordOnAFileSystemThatFillsIsOneLineAndAFailingEnd) {
