@@ -49,6 +49,7 @@ std::span<const std::byte> file_source::bytes_from(std::size_t offset) {
         break;
       }
       window_bytes_ += static_cast<std::size_t>(n);
+      bytes_read_ += static_cast<std::size_t>(n);
     }
     if (offset >= size_) return {};
   }

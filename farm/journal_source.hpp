@@ -42,6 +42,8 @@ class file_source final : public journal_source {
 
   // The read that failed, as errno; 0 when none did. A failed read ends the bytes there.
   int read_error() const { return read_error_; }
+  // What reading has cost: the bytes read from the file so far.
+  std::size_t bytes_read() const { return bytes_read_; }
 
  private:
   int fd_;
@@ -50,6 +52,7 @@ class file_source final : public journal_source {
   std::size_t window_start_ = 0;
   std::size_t window_bytes_ = 0;  // how much of the window holds the file's bytes
   int read_error_ = 0;
+  std::size_t bytes_read_ = 0;
 };
 
 }  // namespace farm::journal

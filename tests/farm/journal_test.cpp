@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -299,18 +300,25 @@ std::vector<std::byte> long_journal() {
   return bytes;
 }
 
-replay_outcome read_from_file(const farm_test::scratch_dir& dir, const std::vector<std::byte>& bytes,
-                              std::size_t sparse_tail) {
+// What reading a journal from its file gives, and what it cost.
+struct file_reading {
+  replay_outcome outcome;
+  std::size_t bytes_read = 0;
+};
+
+file_reading read_from_file(const farm_test::scratch_dir& dir, const std::vector<std::byte>& bytes,
+                            std::size_t sparse_tail) {
   const std::string path = dir.file("run.journal");
   dir.write("run.journal", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (sparse_tail > 0) std::filesystem::resize_file(path, bytes.size() + sparse_tail);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_GE(fd, 0);
   file_source source(fd, static_cast<std::size_t>(std::filesystem::file_size(path)));
-  replay_outcome out = read_journal(source);
+  file_reading reading{read_journal(source), 0};
+  reading.bytes_read = source.bytes_read();
   EXPECT_EQ(source.read_error(), 0);
   ::close(fd);
-  return out;
+  return reading;
 }
 
 // The file reader reads windows of about a mebibyte, skips holes and must give what the
@@ -337,7 +345,10 @@ TEST(JournalFileReading, GivesWhatTheBytesGiveAcrossItsWindowsAndSkipsASparseTai
     farm_test::scratch_dir dir;
     std::vector<std::byte> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.cut));
     if (c.flipped != 0) bytes[c.flipped] ^= std::byte{0x01};
-    const replay_outcome from_file = read_from_file(dir, bytes, c.sparse_tail);
+    const file_reading reading = read_from_file(dir, bytes, c.sparse_tail);
+    const replay_outcome& from_file = reading.outcome;
+    // The records are read about once, in windows of a mebibyte; the hole not at all.
+    EXPECT_LT(reading.bytes_read, 2 * bytes.size() + (std::size_t{2} << 20));
     const replay_outcome in_memory = read_journal(bytes);
     ASSERT_TRUE(from_file.taken);
     ASSERT_TRUE(in_memory.taken);
@@ -352,6 +363,30 @@ TEST(JournalFileReading, GivesWhatTheBytesGiveAcrossItsWindowsAndSkipsASparseTai
     const bool torn = c.cut < whole.size();
     EXPECT_EQ(from_file.taken->dropped_bytes, torn ? bytes.size() + c.sparse_tail - from_file.taken->whole_bytes : 0);
   }
+}
+
+// Space reserved and never written (what `fallocate` leaves, and what a dying master's
+// reserve is) reads as zeros, and the file system reports it as a hole until a read brings
+// its pages into the cache: the reader must find it so before it reads there.
+TEST(JournalFileReading, SpaceReservedAndNeverWrittenIsSkipped) {
+  const std::vector<std::byte> whole = long_journal();
+  farm_test::scratch_dir dir;
+  const std::string path = dir.file("run.journal");
+  dir.write("run.journal", std::string_view(reinterpret_cast<const char*>(whole.data()), whole.size()));
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  if (::fallocate(fd, 0, static_cast<off_t>(whole.size()), off_t{1} << 30) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no fallocate on this file system: " << std::strerror(errno);
+  }
+  file_source source(fd, static_cast<std::size_t>(std::filesystem::file_size(path)));
+  const replay_outcome out = read_journal(source);
+  ::close(fd);
+  ASSERT_TRUE(out.taken);
+  EXPECT_FALSE(out.damaged);
+  EXPECT_EQ(out.taken->whole_bytes, whole.size());
+  EXPECT_EQ(out.taken->dropped_bytes, 0u);
+  EXPECT_LT(source.bytes_read(), 2 * whole.size() + (std::size_t{2} << 20));
 }
 
 TEST(JournalHeader, TheDifferenceNamesWhatDiffers) {

@@ -433,81 +433,75 @@ TEST(RefusedJournal, OtherTablesOrSettingsAreNamedAndNothingStarts) {
 constexpr int long_generations = 150;
 constexpr int long_population = 200;
 
-run_request long_run(const std::string& log_dir, std::vector<std::string> options) {
-  return {"", log_dir, std::move(options), long_generations, long_population};
-}
-
 std::string as_text(const std::vector<std::byte>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 int count_of(const std::multiset<candidate>& evaluated) { return static_cast<int>(evaluated.size()); }
 
-// One byte flipped in the second result's record, or in the header: the journal is
-// damaged, not torn, since every record after it is whole. The resume is refused with the
-// damage's place and the records after it, and the file is left as it was, byte for byte;
-// --resume-salvage then keeps what comes before the damage and the run completes as if
-// never disturbed.
+// One byte flipped in the second result's record of a 30,000-result journal, or in the
+// header of a small one: the journal is damaged, not torn, since every record after it is
+// whole. The resume is refused with the damage's place and the records after it, and the
+// file is left as it was, byte for byte; --resume-salvage then keeps what comes before
+// the damage (nothing, for the header) and the run completes as if never disturbed.
 TEST(DamagedJournal, IsRefusedAndLeftAloneThenSalvagedOnRequest) {
-  scratch_dir dir;
-  prepare_tables(dir);
-  const expected_run expected = expected_master_run(long_generations, long_population, pool_size);
-  const master_end first = run_to_end(dir, long_run("logs", {"--journal", journal_name}));
-  ASSERT_EQ(first.exit_status, 0) << first.err;
-  const std::vector<std::byte> whole = journal_bytes(dir);
-  const std::vector<std::size_t> ends = record_ends(whole);
-  const int records_after_header = long_generations * long_population + long_generations;
-  ASSERT_EQ(static_cast<int>(ends.size()), 1 + records_after_header);
-  const std::string at = std::to_string(ends[1]);  // the second result begins where the first ends
-  const std::string valid_after = std::to_string(records_after_header - 2);
-  const std::string all_valid = std::to_string(records_after_header);
-
   struct damage_case {
     const char* what;
-    std::size_t flipped;
-    std::string refusal;
-    std::string salvage;
-    int evaluated_again;
+    int generations, population;
+    bool in_header;
   };
-  const std::vector<damage_case> cases = {
-      {"a byte of the second result", ends[1] + 10,
-       "master: journal run.journal is damaged at byte " + at + ", and " + valid_after +
-           " valid records follow the damage; the file is left as it is (--resume-salvage keeps what comes before byte " +
-           at + ")\n",
-       "master: journal run.journal: damaged at byte " + at + "; salvaged what comes before it (" + valid_after +
-           " valid records after it dropped)\n",
-       long_generations * long_population - 1},
-      {"a byte of the header", farm::journal::file_mark_size + 30,
-       "master: journal run.journal has a damaged header (at byte 19), and " + all_valid +
-           " valid records follow it; the file is left as it is (--resume-salvage starts the run afresh over it)\n",
-       "master: journal run.journal: its header is damaged; salvaged by starting the run afresh (" + all_valid +
-           " valid records dropped)\n",
-       long_generations * long_population},
-  };
-  for (const damage_case& c : cases) {
+  for (const damage_case& c : {damage_case{"a byte of the second result", long_generations, long_population, false},
+                               damage_case{"a byte of the header", generations, population, true}}) {
     SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    prepare_tables(dir);
+    const auto run_of = [&c](const std::string& log_dir, std::vector<std::string> options) {
+      return run_request{"", log_dir, std::move(options), c.generations, c.population};
+    };
+    ASSERT_EQ(run_to_end(dir, run_of("logs", {"--journal", journal_name})).exit_status, 0);
+    const std::vector<std::byte> whole = journal_bytes(dir);
+    const std::vector<std::size_t> ends = record_ends(whole);
+    const int results = c.generations * c.population;
+    const int records_after_header = results + c.generations;
+    ASSERT_EQ(static_cast<int>(ends.size()), 1 + records_after_header);
+    // The second result begins where the first ends.
+    const std::string at = std::to_string(c.in_header ? farm::journal::file_mark_size : ends[1]);
+    const std::string valid = std::to_string(c.in_header ? records_after_header : records_after_header - 2);
+    const std::string refusal =
+        c.in_header ? "master: journal run.journal has a damaged header (at byte 19), and " + valid +
+                          " valid records follow it; the file is left as it is (--resume-salvage starts the run "
+                          "afresh over it)\n"
+                    : "master: journal run.journal is damaged at byte " + at + ", and " + valid +
+                          " valid records follow the damage; the file is left as it is (--resume-salvage keeps what "
+                          "comes before byte " + at + ")\n";
+    const std::string salvage =
+        c.in_header ? "master: journal run.journal: its header is damaged; salvaged by starting the run afresh (" +
+                          valid + " valid records dropped)\n"
+                    : "master: journal run.journal: damaged at byte " + at + "; salvaged what comes before it (" +
+                          valid + " valid records after it dropped)\n";
+
     std::vector<std::byte> damaged = whole;
-    damaged[c.flipped] ^= std::byte{0x01};
+    damaged[c.in_header ? farm::journal::file_mark_size + 30 : ends[1] + 10] ^= std::byte{0x01};
     dir.write(journal_name, as_text(damaged));
-    const master_end refused = run_to_end(dir, long_run("logs_refused", {"--journal", journal_name, "--resume"}));
+    const master_end refused = run_to_end(dir, run_of("logs_refused", {"--journal", journal_name, "--resume"}));
     EXPECT_EQ(refused.exit_status, 2);
-    EXPECT_EQ(refused.err, c.refusal);
+    EXPECT_EQ(refused.err, refusal);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.report_file, "<fort.10 does not exist>");
     EXPECT_FALSE(fs::exists(dir.path() / "logs_refused"));
     EXPECT_TRUE(journal_bytes(dir) == damaged) << "the damaged journal was changed";
 
-    const std::string log_dir = std::string("logs_salvaged_") + (c.flipped < ends[0] ? "header" : "record");
-    const master_end salvaged = run_to_end(dir, long_run(log_dir, {"--journal", journal_name, "--resume-salvage"}));
+    const master_end salvaged = run_to_end(dir, run_of("logs_salvaged", {"--journal", journal_name, "--resume-salvage"}));
+    const expected_run expected = expected_master_run(c.generations, c.population, pool_size);
     EXPECT_EQ(salvaged.exit_status, 0);
-    EXPECT_EQ(lines_of(salvaged.err).front() + "\n", c.salvage);
+    EXPECT_EQ(lines_of(salvaged.err).front() + "\n", salvage);
     EXPECT_EQ(after_table_echo(salvaged.out), expected.report_out);
     EXPECT_EQ(salvaged.report_file, expected.report_file);
-    EXPECT_EQ(count_of(evaluated_in(dir, log_dir)), c.evaluated_again);
+    EXPECT_EQ(count_of(evaluated_in(dir, "logs_salvaged")), c.in_header ? results : results - 1);
     const farm::journal::replay_outcome after = farm::journal::read_journal(journal_bytes(dir));
     ASSERT_TRUE(after.taken);
     EXPECT_FALSE(after.damaged);
-    EXPECT_EQ(after.taken->results, long_generations * long_population);
+    EXPECT_EQ(after.taken->results, results);
   }
 }
 
@@ -524,10 +518,13 @@ TEST(SparseJournal, AHoleOfGigabytesAfterTheRecordsIsSkippedAndCut) {
   EXPECT_EQ(resumed.err, "");
   EXPECT_TRUE(evaluated_in(dir, "logs2").empty());
   EXPECT_EQ(dir.read(journal_name), whole);
-  // Reading the hole would have taken gigabytes: the largest master of this test stayed small.
+  // Reading the hole would have taken gigabytes: the largest master of this test stayed
+  // within a bound that holds a sanitizer's own memory too (some 12 MB a master here, 72
+  // under AddressSanitizer).
+  constexpr long bound_kib = 512 * 1024;
   rusage children{};
   ::getrusage(RUSAGE_CHILDREN, &children);
-  EXPECT_LT(children.ru_maxrss, 64 * 1024) << "kilobytes at most";
+  EXPECT_LT(children.ru_maxrss, bound_kib) << "kilobytes at most";
 }
 
 // ---- a journal on a disk that fills ----------------------------------------------------------

@@ -306,8 +306,7 @@ std::string screen_text(const std::vector<std::string>& rows) {
 // Standard output and standard error on one terminal, the progress line redrawn ten times
 // a second from its own thread: the report's lines, written while it is drawn, each
 // begin a row of their own, and when the run ends nothing of it is left.
-TEST(RunRecords, TheProgressLineIsClearedBeforeEveryLineOfTheReport) {
-  const run_end plain = run({});
+TEST(ProgressLine, IsClearedBeforeEveryLineOfTheReport) {
   scratch_dir dir;
   prepare(dir);
   const terminal_end end = run_on_terminal(dir, MASTER_PROGRAM, master_args({}));
@@ -315,13 +314,13 @@ TEST(RunRecords, TheProgressLineIsClearedBeforeEveryLineOfTheReport) {
   ASSERT_TRUE(progress_drawn(end.bytes)) << "the progress line was never drawn";
   const std::vector<std::string> rows = screen_rows(end.bytes);
   expect_no_progress_left(rows);
-  EXPECT_EQ(screen_text(rows), plain.out);  // the last row, where the cursor stands, empty
+  EXPECT_EQ(rows.back(), "");  // where the cursor stands when the run has ended
   EXPECT_EQ(after_table_echo(screen_text(rows)), expected_master_run(generations, population, pool_size).report_out);
 }
 
 // The interruption's line, written by the master's thread while the progress line is on
 // the terminal, begins a row of its own and is the last one.
-TEST(RunRecords, TheProgressLineIsClearedBeforeTheInterruptionsLine) {
+TEST(ProgressLine, IsClearedBeforeTheInterruptionsLine) {
   scratch_dir dir;
   prepare(dir);
   terminal_request interrupt;
@@ -341,7 +340,7 @@ TEST(RunRecords, TheProgressLineIsClearedBeforeTheInterruptionsLine) {
 
 // Standard output into a reader that goes away while the progress line is drawn (as with
 // `master | head`): the line that says so begins a row of its own on the terminal.
-TEST(RunRecords, TheProgressLineIsClearedBeforeAFailingOutputsLine) {
+TEST(ProgressLine, IsClearedBeforeAFailingOutputsLine) {
   scratch_dir dir;
   prepare(dir);
   terminal_request reader_goes_away;
@@ -424,7 +423,6 @@ TEST(RecordOutputs, ARecordThatCannotBeWrittenIsOneLineAndAFailingEnd) {
 // run.txt` makes it: the record shares the stream's open file, so its lines come between
 // the report's lines, and neither overwrites the other.
 TEST(RecordOutputs, ARecordOnStandardOutputWritesBetweenTheReportsLinesNotOverThem) {
-  const run_end plain = run({});
   scratch_dir dir;
   prepare(dir);
   const child_end end = run_program(dir, MASTER_PROGRAM, master_args({"--jobs", "/dev/stdout"}));
@@ -438,7 +436,7 @@ TEST(RecordOutputs, ARecordOnStandardOutputWritesBetweenTheReportsLinesNotOverTh
     }
     evaluations += nlohmann::json::parse(line).at("event") == "evaluation" ? 1 : 0;
   }
-  EXPECT_EQ(report, plain.out);
+  EXPECT_EQ(after_table_echo(report), expected_master_run(generations, population, pool_size).report_out);
   EXPECT_EQ(evaluations, generations * population);
 }
 
