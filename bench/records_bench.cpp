@@ -68,8 +68,8 @@ double run_generation(variant& v, farm::jobs_record& jobs, farm::trace_record& t
 records_figures measure_records(int generations) {
   communicate::snd_c = reals_per_job;
   fill_jobs(communicate::r8_frm_p, {});
-  farm::jobs_record jobs(open_for_writing("bench_jobs.jsonl"));
-  farm::trace_record trace(open_for_writing("bench_trace.json"));
+  farm::jobs_record jobs(open_for_writing("bench_jobs.jsonl"), "bench_jobs.jsonl");
+  farm::trace_record trace(open_for_writing("bench_trace.json"), "bench_trace.json");
 
   std::vector<variant> variants = {{&daemon_pool, false}, {&daemon_pool, true}, {&direct_pool, false}, {&direct_pool, true}};
   for (variant& v : variants) run_generation(v, jobs, trace, false);

@@ -16,7 +16,9 @@ void refuse_unwritable_report_file();
 // After the evaluation, before the report: the report takes results_per_candidate
 // results per candidate, so a generation whose results carry another count ends the
 // run, with one line on standard output naming the count, the worker and the candidate
-// of the generation's first result; none of the generation's lines is written.
+// of the generation's first result (or, for a result taken from a resumed run's journal,
+// the candidate and that the journal does not know its worker); none of the generation's
+// lines is written, and the journal does not mark it complete.
 void refuse_unreportable_results(std::int32_t ipopsize, std::int32_t nout);
 
 }  // namespace driver

@@ -8,6 +8,7 @@
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
 #include "driver/vectors.hpp"
+#include "farm/run_journal.hpp"
 
 namespace driver {
 
@@ -26,6 +27,7 @@ void subfort(std::int32_t maxgen, std::int32_t ipopsize, const communicate::real
   std::int32_t nout = 0;
   subq(maxgen, ipopsize, vector_width, nout, run.vectors.plistin, plistout);
   refuse_unreportable_results(ipopsize, nout);
+  farm::generation_evaluated(nout, plistout);  // a refused generation is not journaled as complete
   report::write_generation(maxgen, ipopsize, listin, plistout);
 }
 

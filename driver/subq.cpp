@@ -76,7 +76,6 @@ void subq(std::int32_t maxgen, std::int32_t ipopsize, std::int32_t nin, std::int
     communicate::x_cque_c(work_tag, p.settings.program, plan.jobs());
   }
   nout = farm::put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
-  farm::generation_evaluated(plan, nout, plistout);
   farm::record_reused_results(plan, nout, plistout);
   if (is_last_generation(p.igen, maxgen)) tell_pool_to_stop(p);
   ++p.igen;

@@ -15,6 +15,7 @@
 #include "communicate/limits.hpp"
 #include "driver/limits.hpp"
 #include "farm/population_tables.hpp"
+#include "farm/config_file.hpp"
 #include "textio/list_reader.hpp"
 
 #ifndef EVALFARM_VERSION
@@ -26,10 +27,10 @@ namespace farm {
 namespace {
 
 constexpr std::string_view program_name = "master";
+// Settings are 32-bit integers: the largest a setting without a bound of its own takes.
 constexpr std::int64_t no_upper_bound = std::numeric_limits<std::int32_t>::max();
 
 std::string accepted_range(std::int64_t low, std::int64_t high) {
-  if (high == no_upper_bound) return "a whole number of " + std::to_string(low) + " or more";
   return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
 }
 
@@ -60,6 +61,12 @@ CLI::Validator program_name_check() {
         return {};
       },
       "");
+}
+
+// An empty name (an unset shell variable, `journal = ""`) would silently mean no file.
+CLI::Validator file_name_check() {
+  return CLI::Validator(
+      [](const std::string& name) -> std::string { return name.empty() ? "expects a file name, not \"\"" : ""; }, "");
 }
 
 // One of two names, as "direct" or "daemon".
@@ -95,8 +102,9 @@ constexpr const char* population_note =
     "(the hosts of the PVM hostfile), at most one worker per population member.\n"
     "\n"
     "Settings may also come from a file given with --config, one 'name = value' line per\n"
-    "option (TOML or INI), for example 'generations = 3' or 'program = \"vx\"'; an option\n"
-    "given on the command line wins over the file.\n"
+    "option (TOML or INI), for example 'generations = 3' or 'program = \"vx\"', at the top\n"
+    "of the file or under a [master] section; an option given on the command line wins\n"
+    "over the file.\n"
     "\n"
     "Exit status: 0 after a normal run; 1 when the run stops on an error (its line is on\n"
     "standard output, in fort.1, or for a file or stream on standard error); 2 when the\n"
@@ -115,10 +123,12 @@ void add_observer_options(CLI::App& app, observer_settings& o, accepted_values& 
   app.add_flag("--summary", o.summary, "At the end, per host: evaluations, busy share, mean and longest time");
   accepts["--jobs"] = "FILE";
   app.add_option("--jobs", o.jobs_file, "Every evaluation, worker start and end as JSON Lines in FILE")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name_check());
   accepts["--trace"] = "FILE";
   app.add_option("--trace", o.trace_file, "A trace for Perfetto or chrome://tracing in FILE")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(file_name_check());
 }
 
 // A stuck or crashing worker: how long a job may take, how many workers a candidate may
@@ -159,9 +169,13 @@ void add_plan_options(CLI::App& app, plan_settings& p, std::string& order_name, 
 void add_journal_options(CLI::App& app, journal_settings& j, accepted_values& accepts) {
   accepts["--journal"] = "FILE";
   auto* journal = app.add_option("--journal", j.file, "Every result as it comes in, appended to FILE, for --resume")
-                      ->type_name("FILE");
+                      ->type_name("FILE")
+                      ->check(file_name_check());
   app.add_flag("--resume", j.resume,
                "Go on with the run the --journal FILE holds: only what it lacks is evaluated (no file: a new run)")
+      ->needs(journal);
+  app.add_flag("--resume-salvage", j.salvage,
+               "As --resume, but a damaged journal keeps its records before the damage and drops the rest")
       ->needs(journal);
 }
 
@@ -187,8 +201,9 @@ void add_options(CLI::App& app, run_settings& s, std::string& route_name, std::s
   number("--rotation", s.pool.rotation, 0, no_upper_bound, "Turns of the host list after every start (default 1)");
   text("--route", route_name, "direct|daemon", "Task-to-task links or the daemons (default: FARM_ROUTE, else direct)")
       ->check(either("direct", "daemon"));
-  text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)");
-  text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)");
+  text("--density-table", s.tables.density, "FILE", "The density table (default seq_d.in)")->check(file_name_check());
+  text("--temperature-table", s.tables.temperature, "FILE", "The temperature table (default seq_t.in)")
+      ->check(file_name_check());
   add_queue_options(app, s.queue, accepts);
   add_observer_options(app, s.observers, accepts);
   add_journal_options(app, s.journal, accepts);
@@ -270,8 +285,10 @@ class settings_reader {
   settings_reader(const run_settings& base, bool library) : settings_(base), app_{description, std::string(program_name)} {
     app_.footer(population_note);
     app_.set_version_flag("--version", std::string(program_name) + " (evalfarm) " + EVALFARM_VERSION);
+    app_.config_formatter(std::make_shared<bounded_config>());
     app_.set_config("--config", "", "Read settings from FILE (TOML or INI); the command line wins")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(config_file_check());
     app_.allow_config_extras(CLI::config_extras_mode::error);
     app_.allow_extras();  // refused below, first word first
     add_options(app_, settings_, route_name_, order_name_, accepts_);
@@ -309,6 +326,8 @@ class settings_reader {
       return outcome;
     } catch (const CLI::ParseError& error) {
       return refused(refusal_line(error, accepts_));
+    } catch (const config_refusal& refusal) {
+      return refused(refusal_line(refusal.what()));
     }
     if (const std::vector<std::string> extras = app_.remaining(); !extras.empty()) {
       return refused(refusal_line(extra_word_text(extras.front())));

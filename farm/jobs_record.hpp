@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "communicate/queue/run_events.hpp"
 #include "communicate/state.hpp"
@@ -13,8 +14,9 @@ namespace farm {
 
 class jobs_record final : public communicate::run_observer {
  public:
-  // Takes an open file and closes it when finished or destroyed.
-  explicit jobs_record(std::FILE* file) : out_(file) {}
+  // Takes an open file and closes it when finished or destroyed; `path` names it in the
+  // line of a failed write.
+  jobs_record(std::FILE* file, const std::string& path) : out_(file, "the jobs record " + path) {}
 
   void pool_started(const communicate::pool_event& e) override;
   void job_sent(const communicate::job_event& e) override;

@@ -146,7 +146,9 @@ journal_file::journal_file(journal_file&& other) noexcept
 journal_file::~journal_file() {
   if (syncing_ == nullptr) return;
   if (records_end_ < remove_below_) ::unlink(path_.c_str());
-  if (file_size_ != records_end_ && ::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
+  // Cut whatever the file holds: a reservation that failed on a full disk may have grown
+  // the file by part of what it asked for, unknown to file_size_.
+  if (::ftruncate(fd_, static_cast<off_t>(records_end_)) == 0) file_size_ = records_end_;
   if (window_ != nullptr) ::munmap(window_, reserve_bytes);
   if (syncing_->unsynced.exchange(false)) fdatasync_retrying(fd_);
   {
@@ -206,24 +208,27 @@ void journal_file::cut_to_records() {
   file_size_ = records_end_;
 }
 
+// records_end_ moves on once the whole record is in: a record that a failure (a full disk)
+// cuts in two is cut away with the reserve when the file ends, so the file ends on its
+// last whole record.
 void journal_file::append(std::span<const std::byte> bytes) {
   stop_if_sync_failed();
+  std::size_t end = records_end_;
   while (!bytes.empty()) {
-    if (window_ == nullptr || records_end_ == window_start_ + reserve_bytes) {
-      map_window_at(records_end_ - records_end_ % reserve_bytes);
-    }
+    if (window_ == nullptr || end == window_start_ + reserve_bytes) map_window_at(end - end % reserve_bytes);
     if (file_size_ < window_start_ + reserve_bytes) reserve_to_window_end();
-    const std::size_t room = window_start_ + reserve_bytes - records_end_;
+    const std::size_t room = window_start_ + reserve_bytes - end;
     const std::size_t copied = std::min(room, bytes.size());
-    if (!copy_into_mapping(window_ + (records_end_ - window_start_), bytes.data(), copied)) {
+    if (!copy_into_mapping(window_ + (end - window_start_), bytes.data(), copied)) {
       textio::stop_on_fault(textio::stderr_unit,
                             "master: cannot write the journal " + path_ +
                                 ": the file no longer backs the next record (another program cut it short, or its file system is full)\n",
                             stop_status);
     }
-    records_end_ += copied;
+    end += copied;
     bytes = bytes.subspan(copied);
   }
+  records_end_ = end;
   syncing_->unsynced.store(true, std::memory_order_release);
 }
 

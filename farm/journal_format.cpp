@@ -20,10 +20,7 @@ namespace {
 constexpr std::size_t size_bytes = 4;
 constexpr std::size_t kind_bytes = 1;
 constexpr std::size_t checksum_bytes = 4;
-constexpr std::size_t frame_overhead = size_bytes + kind_bytes + checksum_bytes;
-// Larger than any record the master writes (a result holds at most max_reals reals), so
-// a size field torn into garbage is not taken for a record to wait for.
-constexpr std::uint32_t max_payload = 64 + 8 * communicate::max_reals;
+static_assert(frame_overhead == size_bytes + kind_bytes + checksum_bytes);
 
 std::uint32_t checksum(layout l, std::span<const std::byte> b) {
   if (l == layout::xxh3) return static_cast<std::uint32_t>(XXH3_64bits(b.data(), b.size()));

@@ -16,7 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "communicate/limits.hpp"
+
 namespace farm::journal {
+
+// A frame's size, kind and checksum; the largest payload a master writes (a result holds
+// at most max_reals reals) and so the largest frame. A size field torn into garbage is not
+// taken for a record to wait for.
+inline constexpr std::size_t frame_overhead = 4 + 1 + 4;
+inline constexpr std::uint32_t max_payload = 64 + 8 * communicate::max_reals;
+inline constexpr std::size_t max_frame_bytes = frame_overhead + max_payload;
 
 // How a journal's checksums and input digests are made; its number is the digit of its
 // file mark and the version in its header. New journals get xxh3: a checksum and a digest

@@ -29,6 +29,7 @@ class journal_recorder final : public communicate::run_observer {
 
   // The generation whose jobs go to the queue next.
   void begin(const generation_plan& plan) { under_way_ = plan; }
+  const generation_plan& under_way() const { return under_way_; }
   void result_filed(const communicate::result_event& e) override;
   // The results reused without a job (their values in plistout, `count` reals a candidate,
   // as the generation's report takes them) and its record; after the run's last

@@ -49,7 +49,9 @@ int progress_text(const progress_counts& c, char* out, int room, int width) {
 }
 
 progress_line::progress_line(int fd, std::int32_t generations)
-    : fd_(fd), generations_(generations), drawer_([this] { draw_until_finished(); }) {}
+    : fd_(fd), generations_(generations), drawer_([this] { draw_until_finished(); }) {
+  if (fd_ == STDERR_FILENO) textio::set_terminal_overlay(this);
+}
 
 progress_line::~progress_line() { finish(); }
 
@@ -81,9 +83,18 @@ void progress_line::finish() {
   }
   wake_.notify_all();
   if (drawer_.joinable()) drawer_.join();
+  if (fd_ == STDERR_FILENO) textio::set_terminal_overlay(nullptr);
+  const std::lock_guard terminal(textio::terminal_lock());
+  drawn_ = true;  // whatever a killed drawing left, the row ends empty
+  clear();
+}
+
+void progress_line::clear() {
+  if (!drawn_) return;
   const std::array<char, 2> start{'\r', '\0'};
   write_all(fd_, start.data(), 1);
   write_all(fd_, clear_to_end, sizeof clear_to_end - 1);
+  drawn_ = false;
 }
 
 void progress_line::draw_until_finished() {
@@ -104,7 +115,9 @@ void progress_line::draw() {
   const int n = progress_text({generation_, generations_, done_, jobs_, alive_, workers_, elapsed_s, left_s},
                               line.data() + 1, line_room - 1 - static_cast<int>(sizeof clear_to_end), terminal_width(fd_));
   std::copy_n(clear_to_end, sizeof clear_to_end - 1, line.data() + 1 + n);
+  const std::lock_guard terminal(textio::terminal_lock());
   write_all(fd_, line.data(), static_cast<std::size_t>(1 + n) + sizeof clear_to_end - 1);
+  drawn_ = true;
 }
 
 }  // namespace farm

@@ -1,7 +1,9 @@
 // One line of progress on a terminal, redrawn from its own thread ten times a second so
 // that it moves on while every worker computes, and cleared when the run ends:
 //   generation 2/5  137/200 done  11/12 workers  4.2 s  about 1.3 s left
-// The queue's events only update counters; the line never reaches standard output.
+// The queue's events only update counters; the line never reaches standard output. On
+// standard error it is the terminal's overlay (textio/terminal_lines.hpp): every other
+// line written to that terminal, from any thread, has it cleared first.
 #pragma once
 
 #include <atomic>
@@ -11,10 +13,11 @@
 #include <thread>
 
 #include "communicate/queue/run_events.hpp"
+#include "textio/terminal_lines.hpp"
 
 namespace farm {
 
-class progress_line final : public communicate::run_observer {
+class progress_line final : public communicate::run_observer, public textio::terminal_overlay {
  public:
   // Draws on `fd` (a terminal) for a run of `generations` generations.
   progress_line(int fd, std::int32_t generations);
@@ -29,6 +32,9 @@ class progress_line final : public communicate::run_observer {
 
   // Stops drawing and clears the line; later calls do nothing.
   void finish();
+
+  void clear() override;
+  void retire() override { finish(); }
 
  private:
   void draw_until_finished();
@@ -46,6 +52,7 @@ class progress_line final : public communicate::run_observer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool finished_ = false;
+  bool drawn_ = false;  // the line is on the terminal; under the terminal's lock
   std::thread drawer_;
 };
 

@@ -1,11 +1,26 @@
 #include "farm/record_writer.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#include "textio/terminal_lines.hpp"
+#include "textio/textio.hpp"
 
 namespace farm {
+
+record_writer::record_writer(std::FILE* file, std::string name)
+    : file_(file), name_(std::move(name)), terminal_(file != nullptr && ::isatty(fileno(file)) == 1) {}
+
+void record_writer::fail(int error) {
+  failed_ = true;
+  textio::report_output_failure("master: cannot write " + name_ + ": " + std::strerror(error != 0 ? error : EIO));
+}
 
 record_writer& record_writer::text_in_parts(std::string_view raw) {
   while (!raw.empty()) {
@@ -79,15 +94,20 @@ void record_writer::end_line(std::int64_t now_us) {
 
 void record_writer::flush() {
   if (file_ == nullptr || used_ == 0) return;
-  std::fwrite(buffer_.data(), 1, used_, file_);
-  std::fflush(file_);
+  if (!failed_) {
+    std::optional<textio::terminal_line_guard> guard;
+    if (terminal_) guard.emplace(fileno(file_));
+    errno = 0;
+    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_ || std::fflush(file_) != 0) fail(errno);
+  }
   used_ = 0;
 }
 
 void record_writer::close() {
   if (file_ == nullptr) return;
   flush();
-  std::fclose(file_);
+  errno = 0;
+  if (std::fclose(file_) != 0 && !failed_) fail(errno);
   file_ = nullptr;
 }
 

@@ -3,7 +3,8 @@
 // clock (and whenever the buffer fills, and at the end). A result's line therefore costs
 // no system call of its own; a run that stops, by an error or a signal, still writes
 // every line at its exit, and one that is killed outright loses at most the last tenth
-// of a second.
+// of a second. A file that refuses a write is an output failure of the run (one line on
+// standard error, a non-zero end); its later lines are dropped and the run goes on.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace farm {
@@ -20,8 +22,9 @@ inline constexpr std::int64_t flush_every_us = 100000;
 
 class record_writer {
  public:
-  // Takes an open file and closes it when closed or destroyed.
-  explicit record_writer(std::FILE* file) : file_(file) {}
+  // Takes an open file and closes it when closed or destroyed; `name` names it in the line
+  // of a failure ("the jobs record run.jsonl").
+  explicit record_writer(std::FILE* file, std::string name = "the record");
   ~record_writer() { close(); }
   record_writer(const record_writer&) = delete;
   record_writer& operator=(const record_writer&) = delete;
@@ -56,10 +59,14 @@ class record_writer {
     if (room - used_ < bytes) flush();
   }
   record_writer& text_in_parts(std::string_view raw);
+  void fail(int error);
 
   static constexpr std::size_t room = 64 * 1024;
   static constexpr std::size_t widest_number = 32;  // a double's or an int64's shortest text fits
   std::FILE* file_;
+  std::string name_;
+  bool terminal_ = false;  // its lines share a terminal with the progress line
+  bool failed_ = false;    // a write failed: reported, and nothing more is written
   std::array<char, room> buffer_{};
   std::size_t used_ = 0;
   std::int64_t flushed_at_us_ = 0;

@@ -13,6 +13,7 @@
 #include "driver/subfort.hpp"
 #include "driver/subq.hpp"
 #include "driver/tables.hpp"
+#include "farm/run_files.hpp"
 #include "farm/run_journal.hpp"
 #include "farm/run_memory.hpp"
 #include "farm/run_observers.hpp"
@@ -67,6 +68,8 @@ void put_in_force(const run_settings& settings) {
 void open_run(const run_settings& requested) {
   closed = false;
   const run_settings settings = placed(requested);
+  textio::set_default_file_directory(settings.place.directory);  // where the check finds fort.10 and fort.1
+  refuse_unusable_run_files(settings);
   put_in_force(settings);
   start_run_memory(settings.plan);  // before the journal, which it learns from
   start_journal(settings);

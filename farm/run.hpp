@@ -21,8 +21,10 @@
 
 namespace farm {
 
-// Refusals (a journal from another run, a record file that cannot be opened) are one line
-// on standard error and status 2, before any worker is spawned.
+// Refusals (two outputs on one file, an output on a table or of a kind its writer cannot
+// use, a journal from another run or damaged, a record file that cannot be opened) are
+// one line on standard error and status 2, before any file is written or any worker is
+// spawned.
 void open_run(const run_settings& settings);
 
 // Candidate k's temperature row at listin[2k - 2] and density row at listin[2k - 1]; its

@@ -3,23 +3,28 @@
 // kernel.
 #include "farm/run_journal.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "communicate/limits.hpp"
+#include "communicate/queue/result_count.hpp"
 #include "communicate/queue/run_events.hpp"
+#include "farm/candidate_names.hpp"
 #include "farm/journal_file.hpp"
 #include "farm/journal_recorder.hpp"
 #include "farm/journal_replay.hpp"
+#include "farm/journal_source.hpp"
 #include "farm/run_memory.hpp"
 #include "textio/fault_stop.hpp"
 #include "textio/textio.hpp"
@@ -61,12 +66,22 @@ journal::header header_of(const run_settings& s) {
           digest_of_table(s.tables.temperature)};
 }
 
-std::vector<std::byte> bytes_of_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> chars{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<std::byte> bytes(chars.size());
-  std::memcpy(bytes.data(), chars.data(), chars.size());
-  return bytes;
+// The journal read where it lies: a regular file only (a FIFO or a device would be read
+// without end), a window at a time, holes skipped.
+journal::replay_outcome read_journal_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) refuse(path, std::string("cannot be read: ") + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    refuse(path, "is not a regular file; a journal must be one");
+  }
+  journal::file_source source(fd, static_cast<std::size_t>(status.st_size));
+  journal::replay_outcome outcome = journal::read_journal(source);
+  const int error = source.read_error();
+  ::close(fd);
+  if (error != 0) refuse(path, std::string("cannot be read: ") + std::strerror(error));
+  return outcome;
 }
 
 void start_afresh(run_journal& j, const journal::header& run) {
@@ -81,12 +96,37 @@ std::int32_t complete_generations(const journal::contents& c) {
   return complete;
 }
 
+// A damaged journal is left as it is unless the user asked to keep what comes before the
+// damage; the records after it are then dropped with the rest.
+void refuse_damage(const std::string& path, const journal::damage& d, bool salvage) {
+  const std::string valid = std::to_string(d.valid_after) + " valid record" + (d.valid_after == 1 ? "" : "s");
+  if (d.in_header) {
+    if (!salvage) {
+      refuse(path, "has a damaged header (at byte " + std::to_string(d.at) + "), and " + valid +
+                       " follow it; the file is left as it is (--resume-salvage starts the run afresh over it)");
+    }
+    std::fprintf(stderr, "master: journal %s: its header is damaged; salvaged by starting the run afresh (%s dropped)\n",
+                 path.c_str(), valid.c_str());
+    return;
+  }
+  if (!salvage) {
+    refuse(path, "is damaged at byte " + std::to_string(d.at) + ", and " + valid +
+                     " follow the damage; the file is left as it is (--resume-salvage keeps what comes before byte " +
+                     std::to_string(d.at) + ")");
+  }
+  std::fprintf(stderr, "master: journal %s: damaged at byte %zu; salvaged what comes before it (%s after it dropped)\n",
+               path.c_str(), d.at, valid.c_str());
+}
+
 // Takes the journal of the earlier run, or starts afresh when its header never became whole.
-void resume(run_journal& j, const journal::header& run) {
-  journal::replay_outcome outcome = journal::read_journal(bytes_of_file(j.path));
+void resume(run_journal& j, const journal::header& run, bool salvage) {
+  journal::replay_outcome outcome = read_journal_file(j.path);
+  if (outcome.damaged) refuse_damage(j.path, *outcome.damaged, salvage);
   if (!outcome.taken) {
     if (!outcome.refusal.empty()) refuse(j.path, "refused: " + outcome.refusal);
-    std::fprintf(stderr, "master: journal %s: its header was cut short; the run starts afresh\n", j.path.c_str());
+    if (!outcome.damaged) {
+      std::fprintf(stderr, "master: journal %s: its header was cut short; the run starts afresh\n", j.path.c_str());
+    }
     start_afresh(j, run);
     return;
   }
@@ -115,11 +155,12 @@ void start_journal(const run_settings& settings) {
   j.path = settings.journal.file;
   const journal::header run = header_of(settings);
   const bool exists = std::filesystem::exists(j.path);
-  if (exists && !settings.journal.resume) {
+  const bool resuming = settings.journal.resume || settings.journal.salvage;
+  if (exists && !resuming) {
     refuse(j.path, "exists: give --resume to go on with its run, or remove it to start afresh");
   }
   if (exists) {
-    resume(j, run);
+    resume(j, run, settings.journal.salvage);
   } else {
     start_afresh(j, run);
     // A journal this run made holds nothing to resume while no result is in it, and would
@@ -171,11 +212,32 @@ generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, 
   return plan;
 }
 
-void generation_evaluated(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout) {
+void generation_evaluated(std::int32_t count, const communicate::real_buffer& plistout) {
   run_journal& j = journal_of_run();
   if (!j.recorder) return;
+  const generation_plan& plan = j.recorder->under_way();
   if (plan.journaled != nullptr && plan.journaled->complete) return;
   j.recorder->generation_complete(plan, count, plistout);
+}
+
+std::string unreportable_result(std::int32_t count, std::int32_t per_candidate) {
+  const run_journal& j = journal_of_run();
+  const generation_plan* plan = j.recorder ? &j.recorder->under_way() : nullptr;
+  const bool queued = plan == nullptr || plan->jobs() > 0;  // the generation's count is the queue's
+  const std::string counted = "result count=";
+  if (queued && count != per_candidate) {
+    const communicate::first_result& first = communicate::first_result_of_call();
+    return counted + std::to_string(count) + " from worker " + std::to_string(first.worker) + " for candidate " +
+           std::to_string(candidate_of_job(first.job));
+  }
+  if (plan == nullptr || plan->journaled == nullptr) return {};
+  const auto& journaled = plan->journaled->results;
+  for (std::size_t k = 0; k < journaled.size() && k < static_cast<std::size_t>(plan->candidates); ++k) {
+    if (!journaled[k] || journaled[k]->values.size() == static_cast<std::size_t>(per_candidate)) continue;
+    return counted + std::to_string(journaled[k]->values.size()) + " from the journal for candidate " +
+           std::to_string(k + 1) + ", whose worker the journal does not know";
+  }
+  return {};
 }
 
 }  // namespace farm

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "communicate/state.hpp"
 #include "farm/generation_plan.hpp"
@@ -33,9 +34,16 @@ void close_journal();
 generation_plan plan_generation(std::int32_t generation, std::int32_t ipopsize, std::int32_t nin,
                                 const communicate::real_buffer& plistin);
 
-// After the generation's results are all in and in candidate order in plistout (`count`
-// reals each): the results reused without a job, the generation's record, and the journal
-// to disk.
-void generation_evaluated(const generation_plan& plan, std::int32_t count, const communicate::real_buffer& plistout);
+// After the generation's results are all in, in candidate order in plistout (`count` reals
+// each), and the report has taken them: the results reused without a job, the generation's
+// record, and the journal to disk. A generation the report refuses gets none.
+void generation_evaluated(std::int32_t count, const communicate::real_buffer& plistout);
+
+// The result of the generation under way that the report cannot take, it taking
+// `per_candidate` reals a candidate, when the generation's count is `count`: "result
+// count=3 from worker 3 for candidate 4" for a result the queue filed, "result count=3
+// from the journal for candidate 4, whose worker the journal does not know" for one the
+// journal holds; empty when every result fits.
+std::string unreportable_result(std::int32_t count, std::int32_t per_candidate);
 
 }  // namespace farm

@@ -15,8 +15,11 @@
 #include "communicate/queue/run_events.hpp"
 #include "farm/jobs_record.hpp"
 #include "farm/progress_line.hpp"
+#include "farm/run_files.hpp"
 #include "farm/run_summary.hpp"
 #include "farm/trace_record.hpp"
+#include "textio/fault_stop.hpp"
+#include "textio/textio.hpp"
 
 namespace farm {
 
@@ -35,19 +38,21 @@ observers& running() {
   return held;
 }
 
+constexpr int refusal_status = 2;
+
 std::FILE* open_or_stop(const std::string& path, const char* what) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  std::FILE* file = open_record_file(path);
   if (file == nullptr) {
-    std::fprintf(stderr, "master: cannot open the %s file %s: %s\n", what, path.c_str(), std::strerror(errno));
-    std::exit(2);
+    textio::stop_on_fault(textio::stderr_unit,
+                          "master: cannot open the " + std::string(what) + " file " + path + ": " + std::strerror(errno) + "\n",
+                          refusal_status);
   }
   return file;
 }
 
 void add(communicate::run_observer& o) {
   if (!communicate::add_run_observer(o)) {
-    std::fprintf(stderr, "master: too many observers of the run\n");
-    std::exit(2);
+    textio::stop_on_fault(textio::stderr_unit, "master: too many observers of the run\n", refusal_status);
   }
 }
 
@@ -67,11 +72,11 @@ void start_run_observers(const observer_settings& settings, std::int32_t generat
   const bool progress = settings.progress.value_or(::isatty(STDERR_FILENO) == 1);
   o.summary_wanted = settings.summary || settings.progress.value_or(false);
   if (!settings.jobs_file.empty()) {
-    o.jobs = std::make_unique<jobs_record>(open_or_stop(settings.jobs_file, "jobs"));
+    o.jobs = std::make_unique<jobs_record>(open_or_stop(settings.jobs_file, "jobs"), settings.jobs_file);
     add(*o.jobs);
   }
   if (!settings.trace_file.empty()) {
-    o.trace = std::make_unique<trace_record>(open_or_stop(settings.trace_file, "trace"));
+    o.trace = std::make_unique<trace_record>(open_or_stop(settings.trace_file, "trace"), settings.trace_file);
     add(*o.trace);
   }
   if (o.summary_wanted) {

@@ -49,6 +49,9 @@ struct plan_settings {
 struct journal_settings {
   std::string file;
   bool resume = false;  // go on with the run the journal holds, when the file exists
+  // As resume, but a journal damaged before its end keeps the records before the damage
+  // and drops the rest, instead of being refused.
+  bool salvage = false;
 };
 
 // Where a library caller's files and report go (by name: directory, report, no-report).

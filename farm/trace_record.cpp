@@ -14,7 +14,7 @@ constexpr int no_host_process = 0;  // generations, and workers of a pool the sp
 
 }  // namespace
 
-trace_record::trace_record(std::FILE* file) : out_(file) {
+trace_record::trace_record(std::FILE* file, const std::string& path) : out_(file, "the trace " + path) {
   out_.text("[\n");
   name_process(no_host_process, "no host");
 }

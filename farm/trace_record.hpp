@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "communicate/fixed_text.hpp"
@@ -21,8 +22,9 @@ namespace farm {
 
 class trace_record final : public communicate::run_observer {
  public:
-  // Takes an open file and closes it when finished or destroyed.
-  explicit trace_record(std::FILE* file);
+  // Takes an open file and closes it when finished or destroyed; `path` names it in the
+  // line of a failed write.
+  trace_record(std::FILE* file, const std::string& path);
   ~trace_record() override { finish(); }
   trace_record(const trace_record&) = delete;
   trace_record& operator=(const trace_record&) = delete;

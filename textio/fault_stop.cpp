@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "textio/terminal_lines.hpp"
 #include "textio/unit_output.hpp"
 
 namespace textio {
@@ -24,6 +25,9 @@ void name_stop_cause(std::string_view line) {
 std::string take_stop_cause() { return std::exchange(named_cause(), std::string()); }
 
 void stop_on_fault(int unit, std::string_view lines, int status) {
+  // Nothing is drawn on the terminal from here on: not between the line and the exit,
+  // nor after any note that follows the line.
+  retire_terminal_overlay();
   if (!lines.empty()) {
     if (!unit_failed(unit)) detail::write_lines(unit, lines);
     // A line its unit could not take goes where it is still read.

@@ -143,6 +143,15 @@ void restore_standard_output();
 // The failures of earlier outputs no longer make a stop's status non-zero.
 void forget_output_failures();
 
+// The failure of an output of the program's own that is no unit (a record file): its one
+// line on standard error, and output_failed() from then on, so the process ends with a
+// non-zero status as after a unit's failure.
+void report_output_failure(std::string_view line);
+
+// The file a unit writes: the one it is connected to, or else its default file ("fort.N"
+// in the working directory); empty for the standard units.
+std::string unit_file(int unit);
+
 // Closes every connected unit and ends the process with the given status: 0 for a normal
 // end, non-zero for a stop caused by an error. Writes no text of its own, except one line
 // on standard error for a file it could not complete. A status of 0 becomes 1 after any

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "textio/fault_stop.hpp"
+#include "textio/terminal_lines.hpp"
 #include "textio/textio.hpp"
 #include "textio/unit_output.hpp"
 
@@ -75,6 +76,7 @@ std::FILE* standard_output() { return standard_output_file != nullptr ? standard
 
 void report(const std::string& line) {
   latest_lines() = line + '\n';
+  const terminal_line_guard guard(STDERR_FILENO);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }
@@ -186,6 +188,7 @@ void flush_file(int unit, file_unit& file) {
 void write_to_standard(int unit, std::string_view lines) {
   if (unit == stdout_unit && standard_output_failed) return;
   std::FILE* stream = unit == stdout_unit ? standard_output() : stderr;
+  const terminal_line_guard guard(fileno(stream));
   errno = 0;
   const bool written = std::fwrite(lines.data(), 1, lines.size(), stream) == lines.size() &&
                        std::fflush(stream) == 0;
@@ -283,6 +286,17 @@ void forget_output_failures() {
 
 bool output_failed() { return output_has_failed; }
 
+void report_output_failure(std::string_view line) {
+  output_has_failed = true;
+  report(std::string(line));
+}
+
+std::string unit_file(int unit) {
+  if (is_standard_unit(unit)) return {};
+  const auto found = file_units().find(unit);
+  return found != file_units().end() ? found->second.path : default_file(unit);
+}
+
 bool unit_failed(int unit) {
   if (unit == stdout_unit) return standard_output_failed;
   auto found = file_units().find(unit);
@@ -290,6 +304,7 @@ bool unit_failed(int unit) {
 }
 
 void stop(int status) {
+  retire_terminal_overlay();  // nothing is drawn between the last lines
   close_file_units();
   // Standard output is written line by line; a stop still looks at it once more.
   if (!standard_output_failed && std::fflush(standard_output()) != 0) {

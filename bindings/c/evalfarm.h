@@ -84,7 +84,7 @@ extern "C" {
    Progress is off unless asked for.
 
    Returns 0, or EVALFARM_STATUS_REFUSED with the master's one-line refusal (for example
-   "master: --job-timeout: expects a whole number of 1 or more, not "0". Run master --help
+   "master: --job-timeout: expects a whole number from 1 to 2147483647, not "0". Run master --help
    for the options.") written on standard error, ending the process with that status as the
    master would; after evalfarm_return_on_stop(1) the line is kept for evalfarm_stop_line
    instead, and the farm is as it was before the call. */

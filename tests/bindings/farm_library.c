@@ -101,9 +101,9 @@ static void refusals(void) {
     const char* line;
   } refused[] = {
       {"job-timeout", "0",
-       "master: --job-timeout: expects a whole number of 1 or more, not \"0\". Run master --help for the options."},
+       "master: --job-timeout: expects a whole number from 1 to 2147483647, not \"0\". Run master --help for the options."},
       {"max-attempts", "many",
-       "master: --max-attempts: expects a whole number of 0 or more, not \"many\". Run master --help for the options."},
+       "master: --max-attempts: expects a whole number from 0 to 2147483647, not \"many\". Run master --help for the options."},
       {"colour", "red", "master: unknown option \"--colour\". Run master --help for the options."},
       {"generations", "3", "master: unknown option \"--generations\". Run master --help for the options."},
   };
@@ -115,7 +115,7 @@ static void refusals(void) {
   }
   /* Refused as a whole: the pool stays the one of two workers. */
   CHECK(evalfarm_set_pool("vx", 2, 3, -1, 1) == EVALFARM_STATUS_REFUSED, "a negative start rotation taken");
-  CHECK(line_is("master: --start-rotation: expects a whole number of 0 or more, not \"-1\". "
+  CHECK(line_is("master: --start-rotation: expects a whole number from 0 to 2147483647, not \"-1\". "
                 "Run master --help for the options."),
         "set_pool");
   CHECK(evalfarm_setting_kind("respawn", 7) == EVALFARM_SETTING_FLAG, "respawn is a flag");

@@ -13,7 +13,7 @@ program fortran_settings
   message = 'untouched'
   call evalfarm_set("job-timeout", 0, stat=ierr, errmsg=message)
   call expect(ierr == 2, "a job timeout of 0 taken")
-  call expect(message == 'master: --job-timeout: expects a whole number of 1 or more, not "0". ' // &
+  call expect(message == 'master: --job-timeout: expects a whole number from 1 to 2147483647, not "0". ' // &
               'Run master --help for the options.', "the refusal's line: " // trim(message))
   message = 'untouched'
   call evalfarm_set("workers", 2, stat=ierr, errmsg=message)

@@ -60,9 +60,9 @@ class FarmsInSequence(unittest.TestCase):
         refused = [
             (ValueError, "master: --route: expects direct or daemon, not \"tcp\". Run master --help for the options.",
              dict(generations=1, route="tcp")),
-            (ValueError, "master: --workers: expects a whole number from 0 to 33, not \"four\". "
+            (ValueError, "master: --workers: expects a whole number from 0 to 200, not \"four\". "
                          "Run master --help for the options.", dict(generations=1, workers="four")),
-            (ValueError, "master: --job-timeout: expects a whole number of 1 or more, not \"0\". "
+            (ValueError, "master: --job-timeout: expects a whole number from 1 to 2147483647, not \"0\". "
                          "Run master --help for the options.", dict(generations=1, job_timeout=0)),
             (ValueError, "generations must be at least 1, not 0", dict(generations=0)),
             (TypeError, "generations must be a whole number, not 1.5", dict(generations=1.5)),

@@ -101,6 +101,20 @@ class SettingsReachTheRun(unittest.TestCase):
         self.assertEqual(evaluated_by_workers(), second)
         self.assertEqual(read("fort.10").count(" gen="), 2)
 
+    def test_reused_results_and_the_order_belong_to_one_farm(self):
+        disturb("", count_jobs=True)
+        first, second = [(1, 1), (1, 2), (1, 3)], [(1, 2), (2, 1), (1, 3)]
+        with evalfarm.Farm(generations=2, workers=2, reuse_results=True, order="longest-first") as farm:
+            self.assert_answered(first, farm.evaluate(first))
+            self.assert_answered(second, farm.evaluate(second))  # (1, 2) and (1, 3) again
+        self.assertEqual(evaluated_by_workers(), [(1, 1), (1, 2), (1, 3), (2, 1)])
+        self.assertRegex(read("fort.1"), r"generation= +2 results reused= +2 evaluated= +1\n")
+        # The next farm of the process remembers nothing of the last one's results.
+        with evalfarm.Farm(generations=1, workers=2, reuse_results=True, tail_copies=True) as farm:
+            self.assert_answered(first, farm.evaluate(first))
+        self.assertEqual(sorted(set(evaluated_by_workers())), first)
+        self.assertRegex(read("fort.1"), r"generation= +1 results reused= +0 evaluated= +3\n")
+
     def test_the_summary_on_standard_error(self):
         with descriptor_in_file(2, "stderr"):
             with evalfarm.Farm(generations=1, workers=2, summary=True) as farm:

@@ -85,22 +85,22 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
       {{"--workers", "0x10"}, "", "master: --workers: expects a whole number from 0 to 200, not \"0x10\""},
       {{"--population", "201"}, "", "master: --population: expects a whole number from 0 to 200, not \"201\""},
       {{"--population", "1.5"}, "", "master: --population: expects a whole number from 0 to 200, not \"1.5\""},
-      {{"--generations", "0"}, "", "master: --generations: expects a whole number of 1 or more, not \"0\""},
+      {{"--generations", "0"}, "", "master: --generations: expects a whole number from 1 to 2147483647, not \"0\""},
       {{"--generations", "2147483648"}, "",
-       "master: --generations: expects a whole number of 1 or more, not \"2147483648\""},
-      {{"--rotation", "-1"}, "", "master: --rotation: expects a whole number of 0 or more, not \"-1\""},
-      {{"--start-rotation", "x"}, "", "master: --start-rotation: expects a whole number of 0 or more, not \"x\""},
+       "master: --generations: expects a whole number from 1 to 2147483647, not \"2147483648\""},
+      {{"--rotation", "-1"}, "", "master: --rotation: expects a whole number from 0 to 2147483647, not \"-1\""},
+      {{"--start-rotation", "x"}, "", "master: --start-rotation: expects a whole number from 0 to 2147483647, not \"x\""},
       {{"--program", thirty_one}, "",
        "master: --program: expects a program name of 1 to 30 characters without blanks, not \"" + thirty_one +
            "\""},
       {{"--route", "tcp"}, "", "master: --route: expects direct or daemon, not \"tcp\""},
       {{"--order", "random"}, "", "master: --order: expects candidates or longest-first, not \"random\""},
-      {{"--job-timeout", "0"}, "", "master: --job-timeout: expects a whole number of 1 or more, not \"0\""},
-      {{"--job-timeout", "2.5"}, "", "master: --job-timeout: expects a whole number of 1 or more, not \"2.5\""},
-      {{"--job-timeout"}, "", "master: --job-timeout: needs a value (a whole number of 1 or more)"},
-      {{"--max-attempts", "-1"}, "", "master: --max-attempts: expects a whole number of 0 or more, not \"-1\""},
+      {{"--job-timeout", "0"}, "", "master: --job-timeout: expects a whole number from 1 to 2147483647, not \"0\""},
+      {{"--job-timeout", "2.5"}, "", "master: --job-timeout: expects a whole number from 1 to 2147483647, not \"2.5\""},
+      {{"--job-timeout"}, "", "master: --job-timeout: needs a value (a whole number from 1 to 2147483647)"},
+      {{"--max-attempts", "-1"}, "", "master: --max-attempts: expects a whole number from 0 to 2147483647, not \"-1\""},
       {{"--config", "run.toml"}, "max-attempts = -2\n",
-       "master: --max-attempts: expects a whole number of 0 or more, not \"-2\""},
+       "master: --max-attempts: expects a whole number from 0 to 2147483647, not \"-2\""},
       {{"--workers"}, "", "master: --workers: needs a value (a whole number from 0 to 200)"},
       {{"--workers", "3", "--workers", "4"}, "", "master: --workers: given more than once"},
       {{"--threads", "4"}, "", "master: unknown option \"--threads\""},
@@ -109,6 +109,32 @@ TEST(master_command_line, RefusalsAreOneLineNamingTheOptionStatusTwoAndNoFile) {
       {{"--config", "run.toml"}, "threads = 4\n", "master: --config: unknown setting \"threads\""},
       {{"--config", "run.toml"}, "check = true\n",
        "master: --config: \"check\" belongs on the command line, not in a config file"},
+      {{"--job-timeout", "2147483648"}, "",
+       "master: --job-timeout: expects a whole number from 1 to 2147483647, not \"2147483648\""},
+      {{"--max-attempts", "2147483648"}, "",
+       "master: --max-attempts: expects a whole number from 0 to 2147483647, not \"2147483648\""},
+      // An unset shell variable gives an empty name: no file would be kept, silently.
+      {{"--journal", ""}, "", "master: --journal: expects a file name, not \"\""},
+      {{"--journal", "", "--resume"}, "", "master: --journal: expects a file name, not \"\""},
+      {{"--jobs", ""}, "", "master: --jobs: expects a file name, not \"\""},
+      {{"--trace", ""}, "", "master: --trace: expects a file name, not \"\""},
+      {{"--trace="}, "", "master: --trace: needs a value (FILE)"},
+      {{"--density-table", ""}, "", "master: --density-table: expects a file name, not \"\""},
+      {{"--config", ""}, "", "master: --config: expects a file name, not \"\""},
+      {{"--config", "run.toml"}, "journal = \"\"\n", "master: --journal: expects a file name, not \"\""},
+      {{"--resume-salvage"}, "", "master: --resume-salvage requires --journal"},
+      // Sections: [master] holds the same settings as the top of the file; others are
+      // named as written.
+      {{"--config", "run.toml"}, "[master]\nworkers = 400\n",
+       "master: --workers: expects a whole number from 0 to 200, not \"400\""},
+      {{"--config", "run.toml"}, "[master]\nthreads = 4\n", "master: --config: unknown setting \"threads\""},
+      {{"--config", "run.toml"}, "[runs]\nworkers = 3\n", "master: --config: unknown section \"[runs]\""},
+      {{"--config", "run.toml"}, "runs.workers = 3\n", "master: --config: unknown setting \"runs.workers\""},
+      // A settings file is read within a bound, whatever it is.
+      {{"--config", "/dev/zero"}, "",
+       "master: --config: the file holds more than 1048576 bytes, more than a settings file may"},
+      {{"--config", "run.toml"}, std::string(1048577, '#'),
+       "master: --config: expects a settings file of at most 1048576 bytes, not \"run.toml\" of 1048577 bytes"},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -137,7 +163,8 @@ TEST(master_command_line, HelpAndVersionWriteOnlyStandardOutput) {
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--generations", "--population", "--workers", "--program", "--start-rotation",
                              "--rotation", "--route", "--density-table", "--temperature-table", "--config",
-                             "--job-timeout", "--max-attempts", "--respawn"}) {
+                             "--job-timeout", "--max-attempts", "--respawn", "--journal", "--resume",
+                             "--resume-salvage"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("generation g pairs temperature row g"), std::string::npos);
@@ -162,6 +189,8 @@ TEST(master_command_line, TablesAndPopulationComeFromTheOptionsOrTheConfigFile) 
        "density-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 3\n"},
       {"the command line wins", {"--config", "run.toml", "--population", "3"},
        "density-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 1\n"},
+      {"a [master] section", {"--config", "run.toml"},
+       "# the run's settings\n[master]\ndensity-table = \"d.tab\"\ntemperature-table = \"sub/t.tab\"\npopulation = 3\n"},
   };
   for (const settings_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,6 +322,21 @@ TEST(master_run, ATableTheCheckCannotReadIsLeftToTheLoad) {
   EXPECT_EQ(end.err, "");
   EXPECT_EQ(end.out, "ERROR(STOP): cannot open none.in: No such file or directory\n");
   EXPECT_EQ(work.names(), (std::set<std::string>{"seq_d.in", "seq_t.in"}));
+}
+
+// A settings file read from a stream, as a shell's process substitution gives one: the
+// bound on what is read leaves it whole (both of its settings reach the tables' check).
+TEST(master_command_line, ASettingsFileMayBeAProcessSubstitution) {
+  scratch_dir work;
+  work.write("d.tab", small_density_values + small_density_row + small_density_row);
+  work.write("seq_t.in", small_temperature);
+  const std::string command = std::string(MASTER_PROGRAM) +
+                              " --config <(printf 'density-table = \"d.tab\"\\npopulation = 3\\n')";
+  const child_end end = run_program(work, "/bin/bash", {"-c", command});
+  EXPECT_EQ(end.out, "");
+  EXPECT_EQ(end.err, "master: a population of 3 needs 3 rows in the density table d.tab, which has 2 "
+                     "(candidate j takes density row j)\n");
+  EXPECT_EQ(end.exit_status, 2);
 }
 
 }  // namespace

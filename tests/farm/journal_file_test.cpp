@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "farm/journal_file.hpp"
 #include "support/child_run.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/small_disk.hpp"
 
 namespace {
 
@@ -169,6 +171,42 @@ TEST(JournalFile, AProcessThatDiesLeavesItsRecordsThenZeros) {
   EXPECT_TRUE(std::equal(written.begin(), written.end(), left.begin()));
   EXPECT_TRUE(std::all_of(left.begin() + static_cast<std::ptrdiff_t>(written.size()), left.end(),
                           [](std::byte b) { return b == std::byte{0}; }));
+}
+
+// A disk that fills under the journal ends the master with a line; whatever the file
+// system grew the file by, and the part of the record that was being copied when the
+// reservation failed, are cut at the file's end, which comes at the process's exit: the
+// file ends on its last whole record, as a resumed run must find it.
+TEST(JournalFile, AFullDiskEndsTheFileOnItsLastWholeRecord) {
+  farm_test::scratch_dir dir;
+  const auto records = uneven_records();
+  const farm_test::child_end end = farm_test::run_in_child(dir, [&] {
+    farm_test::mount_small_disk("small", reserve_bytes + reserve_bytes / 2);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      // Static, as the master's journal is: its end comes with the process's exit.
+      static std::optional<journal_file> file;
+      file.emplace(journal_file::create("small/run.journal"));
+      for (const auto& r : records) file->append(r);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    std::filesystem::copy_file("small/run.journal", "left.journal");  // out of the namespace's disk
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
+  });
+  if (end.exit_status == farm_test::no_mount_namespace) GTEST_SKIP() << end.err;
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(end.err, "master: cannot reserve space for the journal small/run.journal: No space left on device\n");
+  std::size_t whole = 0;
+  std::vector<std::vector<std::byte>> kept;
+  for (const auto& r : records) {
+    if (whole + r.size() > reserve_bytes) break;
+    whole += r.size();
+    kept.push_back(r);
+  }
+  const std::vector<std::byte> left = bytes_of(dir.file("left.journal"));
+  EXPECT_TRUE(left == joined(kept)) << left.size() << " bytes left, " << whole << " in whole records";
 }
 
 }  // namespace

@@ -2,15 +2,23 @@
 // that part of whose results the journal holds; no virtual machine.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "farm/generation_plan.hpp"
 #include "farm/journal_format.hpp"
 #include "farm/journal_replay.hpp"
+#include "farm/journal_source.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -35,11 +43,11 @@ struct built_journal {
 constexpr layout both_layouts[] = {layout::xxh3, layout::sha256_crc32};
 
 // Generation 1 complete (4 results), then two results of generation 2.
-built_journal sample_journal(layout l = new_journal_layout) {
+built_journal sample_journal(layout l = new_journal_layout, const header& run = run_header()) {
   built_journal j;
   for (char c : file_mark(l)) j.bytes.push_back(static_cast<std::byte>(c));
   j.record_ends.push_back(j.bytes.size());
-  append(j.bytes, encode(l, run_header()));
+  append(j.bytes, encode(l, run));
   j.record_ends.push_back(j.bytes.size());
   for (int k = 1; k <= 4; ++k) {
     append(j.bytes, encode(l, result_record{1, k, std::uint64_t(100 + k), {10.0 * k, 0.5 * k}}));
@@ -158,13 +166,122 @@ TEST(JournalReplay, ZerosFollowedByBytesAreATornTail) {
   EXPECT_EQ(out.taken->dropped_bytes, 65u);
 }
 
-TEST(JournalReplay, ARecordDamagedInTheMiddleEndsWhatIsTaken) {
+// A crash tears only the last record: a record that fails with any whole record after it
+// is damage. Reading stops there and keeps what comes before, and tells where the damage
+// is and how many valid records follow, so that nothing after it is cut away unasked.
+TEST(JournalReplay, DamageBeforeTheEndIsNotATornTail) {
+  struct damage_case {
+    const char* what;
+    std::size_t record;  // the record damaged, by its index in record_ends (1: the first result)
+    void (*damage)(std::vector<std::byte>& bytes, std::size_t at);
+    std::int64_t valid_after;
+  };
+  const std::vector<damage_case> cases = {
+      {"a byte flipped in the third result", 3, [](auto& b, std::size_t at) { b[at + 12] ^= std::byte{0x01}; }, 4},
+      {"its size field made huge", 3, [](auto& b, std::size_t at) { b[at + 3] = std::byte{0x7f}; }, 4},
+      {"zeros over the generation's record", 5,
+       [](auto& b, std::size_t at) { std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), 17, std::byte{0}); }, 2},
+      {"a byte flipped in the second to last record", 6, [](auto& b, std::size_t at) { b[at + 30] ^= std::byte{0x80}; }, 1},
+  };
+  for (const layout l : both_layouts) {
+    for (const damage_case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", layout " + std::to_string(static_cast<int>(l)));
+      built_journal j = sample_journal(l);
+      const std::size_t at = j.record_ends[c.record];
+      c.damage(j.bytes, at);
+      const replay_outcome out = read_journal(j.bytes);
+      ASSERT_TRUE(out.damaged);
+      EXPECT_EQ(out.damaged->at, at);
+      EXPECT_EQ(out.damaged->valid_after, c.valid_after);
+      EXPECT_FALSE(out.damaged->in_header);
+      ASSERT_TRUE(out.taken);
+      EXPECT_EQ(out.taken->whole_bytes, at);
+      EXPECT_EQ(out.taken->dropped_bytes, 0u);
+    }
+  }
+}
+
+// Bytes inserted between records leave every record whole: the reader finds them all.
+TEST(JournalReplay, BytesInsertedBetweenRecordsAreDamageWithEveryRecordAfterThem) {
   built_journal j = sample_journal();
-  j.bytes[j.record_ends[3] + 6] ^= std::byte{1};  // inside the third result
+  const auto at = static_cast<std::ptrdiff_t>(j.record_ends[2]);
+  const std::vector<std::byte> garbage{std::byte{0x52}, std::byte{0x24}, std::byte{0}, std::byte{0}, std::byte{0x52}};
+  j.bytes.insert(j.bytes.begin() + at, garbage.begin(), garbage.end());
   const replay_outcome out = read_journal(j.bytes);
+  ASSERT_TRUE(out.damaged);
+  EXPECT_EQ(out.damaged->at, j.record_ends[2]);
+  EXPECT_EQ(out.damaged->valid_after, 6);
+  EXPECT_EQ(out.taken->results, 1);
+}
+
+// A record whose checksum holds but which no master writes there is no torn write either.
+TEST(JournalReplay, AWholeRecordThatDoesNotBelongIsDamage) {
+  struct foreign_case {
+    const char* what;
+    std::vector<std::byte> record;
+  };
+  const layout l = new_journal_layout;
+  const std::vector<foreign_case> cases = {
+      {"a result of a generation past the run's", encode(l, result_record{4, 1, 7, {1.0, 2.0}})},
+      {"a result two generations ahead of the journal", encode(l, result_record{4, 1, 7, {1.0, 2.0}})},
+      {"a generation complete without its results", encode(l, generation_record{2, 4})},
+      {"a generation record of more candidates than the population", encode(l, generation_record{1, 5})},
+      {"a result beyond the population", encode(l, result_record{2, 5, 7, {1.0, 2.0}})},
+      {"a result too long for the report's stores", encode(l, result_record{2, 4, 7, std::vector<double>(2501, 1.0)})},
+      {"a second header", encode(l, run_header())},
+  };
+  for (const foreign_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A run of many generations for the second case, so that only the order refuses it.
+    header run = run_header();
+    if (std::string(c.what).ends_with("of the journal")) run.generations = 1000;
+    built_journal j = sample_journal(l, run);
+    const std::size_t at = j.bytes.size();
+    append(j.bytes, c.record);
+    append(j.bytes, encode(l, result_record{2, 4, 204, {80.0, 1.5}}));
+    const replay_outcome out = read_journal(j.bytes);
+    ASSERT_TRUE(out.damaged);
+    EXPECT_EQ(out.damaged->at, at);
+    EXPECT_EQ(out.damaged->valid_after, 1);
+    EXPECT_EQ(out.taken->results, 6);
+  }
+}
+
+// An optimiser calling the library asks for as many candidates as it has new ones: a
+// generation of fewer than the run's population is whole once those few are in.
+TEST(JournalReplay, AGenerationOfFewerCandidatesThanThePopulationIsWhole) {
+  built_journal j = sample_journal();  // generation 2 holds candidates 3 and 1
+  append(j.bytes, encode(new_journal_layout, generation_record{2, 1}));
+  const replay_outcome out = read_journal(j.bytes);
+  ASSERT_FALSE(out.damaged);
   ASSERT_TRUE(out.taken);
-  EXPECT_EQ(out.taken->results, 2);
-  EXPECT_EQ(out.taken->whole_bytes, j.record_ends[3]);
+  ASSERT_EQ(out.taken->generations.size(), 2U);
+  EXPECT_TRUE(out.taken->generations[1].complete);
+}
+
+TEST(JournalReplay, ADamagedHeaderIsToldAndKeepsNothing) {
+  built_journal j = sample_journal();
+  j.bytes[j.record_ends[0] + 20] ^= std::byte{0x04};
+  const replay_outcome out = read_journal(j.bytes);
+  EXPECT_FALSE(out.taken);
+  EXPECT_EQ(out.refusal, "");
+  ASSERT_TRUE(out.damaged);
+  EXPECT_TRUE(out.damaged->in_header);
+  EXPECT_EQ(out.damaged->at, file_mark_size);
+  EXPECT_EQ(out.damaged->valid_after, 7);
+}
+
+TEST(JournalReplay, AHeaderOfARunNoMasterMakesIsRefused) {
+  for (const std::int32_t population : {201, -1}) {
+    std::vector<std::byte> bytes;
+    for (char c : file_mark(new_journal_layout)) bytes.push_back(static_cast<std::byte>(c));
+    header h = run_header();
+    h.population = population;
+    append(bytes, encode(new_journal_layout, h));
+    const replay_outcome out = read_journal(bytes);
+    EXPECT_FALSE(out.taken);
+    EXPECT_NE(out.refusal.find("population " + std::to_string(population)), std::string::npos) << out.refusal;
+  }
 }
 
 TEST(JournalReplay, BytesOfAnotherKindAreRefused) {
@@ -173,6 +290,115 @@ TEST(JournalReplay, BytesOfAnotherKindAreRefused) {
   const replay_outcome out = read_journal(bytes);
   EXPECT_FALSE(out.taken);
   EXPECT_NE(out.refusal, "");
+}
+
+// ---- the journal read from its file ---------------------------------------------------
+
+// 300 generations of 100 results: 1.35 MB, more than one window of the file reader, so
+// that records and the damage cross from one window into the next.
+std::vector<std::byte> long_journal() {
+  std::vector<std::byte> bytes;
+  for (char c : file_mark(new_journal_layout)) bytes.push_back(static_cast<std::byte>(c));
+  header run = run_header();
+  run.generations = 300;
+  run.population = 100;
+  append(bytes, encode(new_journal_layout, run));
+  for (int g = 1; g <= run.generations; ++g) {
+    for (int k = 1; k <= run.population; ++k) {
+      append(bytes, encode(new_journal_layout, result_record{g, k, std::uint64_t(g * 1000 + k), {1.0 * g, 1.0 * k}}));
+    }
+    append(bytes, encode(new_journal_layout, generation_record{g, run.population}));
+  }
+  return bytes;
+}
+
+// What reading a journal from its file gives, and what it cost.
+struct file_reading {
+  replay_outcome outcome;
+  std::size_t bytes_read = 0;
+};
+
+file_reading read_from_file(const farm_test::scratch_dir& dir, const std::vector<std::byte>& bytes,
+                            std::size_t sparse_tail) {
+  const std::string path = dir.file("run.journal");
+  dir.write("run.journal", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (sparse_tail > 0) std::filesystem::resize_file(path, bytes.size() + sparse_tail);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  file_source source(fd, static_cast<std::size_t>(std::filesystem::file_size(path)));
+  file_reading reading{read_journal(source), 0};
+  reading.bytes_read = source.bytes_read();
+  EXPECT_EQ(source.read_error(), 0);
+  ::close(fd);
+  return reading;
+}
+
+// The file reader reads windows of about a mebibyte, skips holes and must give what the
+// whole bytes give, wherever the damage or the tear lies.
+TEST(JournalFileReading, GivesWhatTheBytesGiveAcrossItsWindowsAndSkipsASparseTail) {
+  const std::vector<std::byte> whole = long_journal();
+  struct file_case {
+    const char* what;
+    std::size_t flipped;  // 0: none
+    std::size_t cut;      // the bytes kept, before any sparse tail
+    std::size_t sparse_tail;
+  };
+  const std::size_t window = std::size_t{1} << 20;
+  const std::vector<file_case> cases = {
+      {"whole", 0, whole.size(), 0},
+      {"a byte flipped past the first window", window + 1000, whole.size(), 0},
+      {"a byte flipped just before the first window ends", window - 3, whole.size(), 0},
+      {"torn at the end", 0, whole.size() - 20, 0},
+      {"a sparse tail of 3 GiB", 0, whole.size(), std::size_t{3} << 30},
+      {"torn, then a sparse tail", 0, whole.size() - 20, std::size_t{1} << 30},
+  };
+  for (const file_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    farm_test::scratch_dir dir;
+    std::vector<std::byte> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.cut));
+    if (c.flipped != 0) bytes[c.flipped] ^= std::byte{0x01};
+    const file_reading reading = read_from_file(dir, bytes, c.sparse_tail);
+    const replay_outcome& from_file = reading.outcome;
+    // The records are read about once, in windows of a mebibyte; the hole not at all.
+    EXPECT_LT(reading.bytes_read, 2 * bytes.size() + (std::size_t{2} << 20));
+    const replay_outcome in_memory = read_journal(bytes);
+    ASSERT_TRUE(from_file.taken);
+    ASSERT_TRUE(in_memory.taken);
+    EXPECT_EQ(from_file.taken->whole_bytes, in_memory.taken->whole_bytes);
+    EXPECT_EQ(from_file.taken->results, in_memory.taken->results);
+    EXPECT_EQ(from_file.damaged.has_value(), c.flipped != 0);
+    EXPECT_EQ(from_file.damaged.has_value(), in_memory.damaged.has_value());
+    if (from_file.damaged) {
+      EXPECT_EQ(from_file.damaged->valid_after, in_memory.damaged->valid_after);
+    }
+    // A tear is the tail's bytes, whatever zeros follow them; zeros alone are none.
+    const bool torn = c.cut < whole.size();
+    EXPECT_EQ(from_file.taken->dropped_bytes, torn ? bytes.size() + c.sparse_tail - from_file.taken->whole_bytes : 0);
+  }
+}
+
+// Space reserved and never written (what `fallocate` leaves, and what a dying master's
+// reserve is) reads as zeros, and the file system reports it as a hole until a read brings
+// its pages into the cache: the reader must find it so before it reads there.
+TEST(JournalFileReading, SpaceReservedAndNeverWrittenIsSkipped) {
+  const std::vector<std::byte> whole = long_journal();
+  farm_test::scratch_dir dir;
+  const std::string path = dir.file("run.journal");
+  dir.write("run.journal", std::string_view(reinterpret_cast<const char*>(whole.data()), whole.size()));
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  if (::fallocate(fd, 0, static_cast<off_t>(whole.size()), off_t{1} << 30) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no fallocate on this file system: " << std::strerror(errno);
+  }
+  file_source source(fd, static_cast<std::size_t>(std::filesystem::file_size(path)));
+  const replay_outcome out = read_journal(source);
+  ::close(fd);
+  ASSERT_TRUE(out.taken);
+  EXPECT_FALSE(out.damaged);
+  EXPECT_EQ(out.taken->whole_bytes, whole.size());
+  EXPECT_EQ(out.taken->dropped_bytes, 0u);
+  EXPECT_LT(source.bytes_read(), 2 * whole.size() + (std::size_t{2} << 20));
 }
 
 TEST(JournalHeader, TheDifferenceNamesWhatDiffers) {

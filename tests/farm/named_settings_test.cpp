@@ -85,7 +85,7 @@ TEST(NamedSettings, ABadValueIsRefusedWithTheCommandLinesLine) {
       {{"job-timeout", "0"}, {"--job-timeout=0"}},
       {{"job-timeout", "1.5"}, {"--job-timeout", "1.5"}},
       {{"max-attempts", "-1"}, {"--max-attempts=-1"}},
-      {{"workers", "34"}, {"--workers", "34"}},
+      {{"workers", "201"}, {"--workers", "201"}},
       {{"route", "tcp"}, {"--route", "tcp"}},
       {{"program", "a b"}, {"--program", "a b"}},
       {{"resume", "true"}, {"--resume"}},

@@ -11,6 +11,7 @@
 // directory, which is a new one for every run of the master.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "support/expected_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/small_disk.hpp"
 
 namespace {
 
@@ -62,7 +64,8 @@ struct run_request {
   int popsize = population;
 };
 
-started_program start_master(const scratch_dir& dir, const run_request& r) {
+// The master's arguments for the request, with the workers' environment set for it.
+std::vector<std::string> prepared_args(const scratch_dir& dir, const run_request& r) {
   ::setenv("FARM_LOGDIR", dir.file(r.log_dir).c_str(), 1);
   ::setenv("FARM_TEST_DISTURB", r.disturbance.c_str(), 1);
   ::setenv("FARM_TEST_COUNT_JOBS", "1", 1);
@@ -70,7 +73,11 @@ started_program start_master(const scratch_dir& dir, const run_request& r) {
   std::vector<std::string> args{"--generations", std::to_string(r.maxgen), "--population", std::to_string(r.popsize),
                                 "--workers", std::to_string(pool_size)};
   args.insert(args.end(), r.options.begin(), r.options.end());
-  return start_program(dir, MASTER_PROGRAM, args);
+  return args;
+}
+
+started_program start_master(const scratch_dir& dir, const run_request& r) {
+  return start_program(dir, MASTER_PROGRAM, prepared_args(dir, r));
 }
 
 // The run's end; its report file and log are taken away, so the next run starts without them.
@@ -430,6 +437,209 @@ TEST(RefusedJournal, OtherTablesOrSettingsAreNamedAndNothingStarts) {
     EXPECT_EQ(refused.report_file, "<fort.10 does not exist>");
     EXPECT_FALSE(fs::exists(dir.path() / "logs2"));
     EXPECT_EQ(dir.read(journal_name), journal_before);
+  }
+}
+
+// ---- a journal damaged before its end ------------------------------------------------------
+
+// A run of 30,000 results: 150 generations of 200, as a long optimisation keeps them.
+constexpr int long_generations = 150;
+constexpr int long_population = 200;
+
+std::string as_text(const std::vector<std::byte>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+int count_of(const std::multiset<candidate>& evaluated) { return static_cast<int>(evaluated.size()); }
+
+// One byte flipped in the second result's record of a 30,000-result journal, or in the
+// header of a small one: the journal is damaged, not torn, since every record after it is
+// whole. The resume is refused with the damage's place and the records after it, and the
+// file is left as it was, byte for byte; --resume-salvage then keeps what comes before
+// the damage (nothing, for the header) and the run completes as if never disturbed.
+TEST(DamagedJournal, IsRefusedAndLeftAloneThenSalvagedOnRequest) {
+  struct damage_case {
+    const char* what;
+    int generations, population;
+    bool in_header;
+  };
+  for (const damage_case& c : {damage_case{"a byte of the second result", long_generations, long_population, false},
+                               damage_case{"a byte of the header", generations, population, true}}) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    prepare_tables(dir);
+    const auto run_of = [&c](const std::string& log_dir, std::vector<std::string> options) {
+      return run_request{"", log_dir, std::move(options), c.generations, c.population};
+    };
+    ASSERT_EQ(run_to_end(dir, run_of("logs", {"--journal", journal_name})).exit_status, 0);
+    const std::vector<std::byte> whole = journal_bytes(dir);
+    const std::vector<std::size_t> ends = record_ends(whole);
+    const int results = c.generations * c.population;
+    const int records_after_header = results + c.generations;
+    ASSERT_EQ(static_cast<int>(ends.size()), 1 + records_after_header);
+    // The second result begins where the first ends.
+    const std::string at = std::to_string(c.in_header ? farm::journal::file_mark_size : ends[1]);
+    const std::string valid = std::to_string(c.in_header ? records_after_header : records_after_header - 2);
+    const std::string refusal =
+        c.in_header ? "master: journal run.journal has a damaged header (at byte 19), and " + valid +
+                          " valid records follow it; the file is left as it is (--resume-salvage starts the run "
+                          "afresh over it)\n"
+                    : "master: journal run.journal is damaged at byte " + at + ", and " + valid +
+                          " valid records follow the damage; the file is left as it is (--resume-salvage keeps what "
+                          "comes before byte " + at + ")\n";
+    const std::string salvage =
+        c.in_header ? "master: journal run.journal: its header is damaged; salvaged by starting the run afresh (" +
+                          valid + " valid records dropped)\n"
+                    : "master: journal run.journal: damaged at byte " + at + "; salvaged what comes before it (" +
+                          valid + " valid records after it dropped)\n";
+
+    std::vector<std::byte> damaged = whole;
+    damaged[c.in_header ? farm::journal::file_mark_size + 30 : ends[1] + 10] ^= std::byte{0x01};
+    dir.write(journal_name, as_text(damaged));
+    const master_end refused = run_to_end(dir, run_of("logs_refused", {"--journal", journal_name, "--resume"}));
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.err, refusal);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.report_file, "<fort.10 does not exist>");
+    EXPECT_FALSE(fs::exists(dir.path() / "logs_refused"));
+    EXPECT_TRUE(journal_bytes(dir) == damaged) << "the damaged journal was changed";
+
+    const master_end salvaged = run_to_end(dir, run_of("logs_salvaged", {"--journal", journal_name, "--resume-salvage"}));
+    const expected_run expected = expected_master_run(c.generations, c.population, pool_size);
+    EXPECT_EQ(salvaged.exit_status, 0);
+    EXPECT_EQ(lines_of(salvaged.err).front() + "\n", salvage);
+    EXPECT_EQ(after_table_echo(salvaged.out), expected.report_out);
+    EXPECT_EQ(salvaged.report_file, expected.report_file);
+    EXPECT_EQ(count_of(evaluated_in(dir, "logs_salvaged")), c.in_header ? results : results - 1);
+    const farm::journal::replay_outcome after = farm::journal::read_journal(journal_bytes(dir));
+    ASSERT_TRUE(after.taken);
+    EXPECT_FALSE(after.damaged);
+    EXPECT_EQ(after.taken->results, results);
+  }
+}
+
+// A journal followed by 3 GiB of nothing (`truncate -s 3G`): the hole is skipped, not
+// read; the run resumes as from the journal alone and cuts the file back to its records.
+TEST(SparseJournal, AHoleOfGigabytesAfterTheRecordsIsSkippedAndCut) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  ASSERT_EQ(run_to_end(dir, {"", "logs1", {"--journal", journal_name}}).exit_status, 0);
+  const std::string whole = dir.read(journal_name);
+  fs::resize_file(dir.path() / journal_name, std::uintmax_t{3} << 30);
+  const master_end resumed = run_to_end(dir, {"", "logs2"});
+  expect_undisturbed_output(resumed);
+  EXPECT_EQ(resumed.err, "");
+  EXPECT_TRUE(evaluated_in(dir, "logs2").empty());
+  EXPECT_EQ(dir.read(journal_name), whole);
+  // Reading the hole would have taken gigabytes: the largest master of this test stayed
+  // within a bound that holds a sanitizer's own memory too (some 12 MB a master here, 72
+  // under AddressSanitizer).
+  constexpr long bound_kib = 512 * 1024;
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, bound_kib) << "kilobytes at most";
+}
+
+// ---- a journal on a disk that fills ----------------------------------------------------------
+
+// The journal reserves its space a mebibyte at a time; on a disk of a mebibyte and a half,
+// the second reservation fails. The master stops with its line, and the journal it leaves
+// ends on its last whole record: resumed where there is room, the run says nothing of a
+// torn record and ends as the undisturbed one, evaluating only what the journal lacked.
+TEST(JournalOnAFullDisk, EndsOnItsLastWholeRecordAndResumes) {
+  constexpr int generations_over_a_mebibyte = 120;  // 24,000 results of 45 bytes
+  scratch_dir dir;
+  prepare_tables(dir);
+  const run_request on_small_disk{"", "logs1", {"--journal", "small/" + journal_name}, generations_over_a_mebibyte,
+                                  long_population};
+  const std::vector<std::string> args = prepared_args(dir, on_small_disk);
+  const child_end full = run_in_child(dir, [&] {
+    mount_small_disk("small", (std::size_t{3} << 20) / 2);
+    const pid_t master = ::fork();
+    if (master == 0) {
+      std::vector<char*> argv{const_cast<char*>(MASTER_PROGRAM)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(MASTER_PROGRAM, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(master, &status, 0);
+    fs::copy_file("small/" + journal_name, journal_name);  // out of the disk that goes with this process
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
+  });
+  if (full.exit_status == no_mount_namespace) GTEST_SKIP() << full.err;
+  EXPECT_EQ(full.exit_status, 1);
+  EXPECT_EQ(full.err, "master: cannot reserve space for the journal small/" + journal_name +
+                          ": No space left on device\n");
+  const farm::journal::replay_outcome left = farm::journal::read_journal(journal_bytes(dir));
+  ASSERT_TRUE(left.taken);
+  EXPECT_FALSE(left.damaged);
+  EXPECT_EQ(left.taken->dropped_bytes, 0u) << "the journal ends in a torn record";
+  EXPECT_EQ(left.taken->whole_bytes, dir.read(journal_name).size());
+
+  run_request resume = on_small_disk;
+  resume.log_dir = "logs2";
+  resume.options = {"--journal", journal_name, "--resume"};
+  const master_end resumed = run_to_end(dir, resume);
+  const expected_run expected = expected_master_run(generations_over_a_mebibyte, long_population, pool_size);
+  EXPECT_EQ(resumed.exit_status, 0);
+  EXPECT_EQ(resumed.err, "");
+  EXPECT_EQ(after_table_echo(resumed.out), expected.report_out);
+  EXPECT_EQ(resumed.report_file, expected.report_file);
+  EXPECT_EQ(count_of(evaluated_in(dir, "logs2")), generations_over_a_mebibyte * long_population - left.taken->results);
+}
+
+// ---- journaled results the report cannot take ----------------------------------------------
+
+// A generation whose results carry three reals is refused by the report, and the journal
+// does not mark it complete. Resumed with sound workers, the results the journal holds
+// are refused again, and the line names the journal's candidate, not a worker the
+// journal never knew; alone or beside the sound results of the candidates it lacked.
+TEST(UnreportableJournal, ResultsTheReportRefusedAreNamedAsTheJournals) {
+  scratch_dir dir;
+  prepare_tables(dir);
+  const run_request odd{"count-3-last", "logs1", {"--journal", journal_name}, 1, 12};
+  const master_end first = run_to_end(dir, odd);
+  EXPECT_EQ(first.exit_status, 1);
+  EXPECT_NE(lines_of(first.out).back().find("ERROR subfort: result count=3 from worker "), std::string::npos)
+      << first.out;
+  const farm::journal::replay_outcome kept = farm::journal::read_journal(journal_bytes(dir));
+  ASSERT_TRUE(kept.taken);
+  ASSERT_EQ(kept.taken->generations.size(), 1u);
+  EXPECT_FALSE(kept.taken->generations[0].complete) << "a generation the report refused is journaled as complete";
+  EXPECT_EQ(kept.taken->results, 12);
+
+  const std::vector<std::byte> whole = journal_bytes(dir);
+  const std::vector<std::size_t> ends = record_ends(whole);
+  // Five of the results kept: the other seven are evaluated, with two reals each.
+  const std::vector<std::byte> five(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(ends[5]));
+  const farm::journal::replay_outcome of_five = farm::journal::read_journal(five);
+  ASSERT_TRUE(of_five.taken);
+  int first_of_five = 0;
+  for (int k = 12; k >= 1; --k) {
+    if (of_five.taken->generations[0].results[static_cast<std::size_t>(k - 1)]) first_of_five = k;
+  }
+  struct resume_case {
+    const char* what;
+    std::vector<std::byte> journal;
+    int candidate;
+    int evaluated;
+  };
+  for (const resume_case& c : {resume_case{"every result from the journal", whole, 1, 0},
+                               resume_case{"five from the journal", five, first_of_five, 7}}) {
+    SCOPED_TRACE(c.what);
+    dir.write(journal_name, as_text(c.journal));
+    const std::string log_dir = "logs_" + std::to_string(c.evaluated);
+    const master_end resumed = run_to_end(dir, {"", log_dir, {"--journal", journal_name, "--resume"}, 1, 12});
+    EXPECT_EQ(resumed.exit_status, 1);
+    EXPECT_EQ(lines_of(resumed.out).back(), "ERROR subfort: result count=3 from the journal for candidate " +
+                                                std::to_string(c.candidate) +
+                                                ", whose worker the journal does not know; the report takes 2 per candidate");
+    EXPECT_EQ(count_of(evaluated_in(dir, log_dir)), c.evaluated);
+    const farm::journal::replay_outcome after = farm::journal::read_journal(journal_bytes(dir));
+    ASSERT_TRUE(after.taken);
+    EXPECT_FALSE(after.taken->generations[0].complete);
   }
 }
 

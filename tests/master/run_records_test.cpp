@@ -1,10 +1,14 @@
 // What a run shows of itself on request, checked on a real virtual machine: the record of
 // every evaluation (--jobs), the trace (--trace), the summary and the progress line on a
-// real pseudo-terminal. None of it may change standard output, fort.10 or fort.1. Run on
+// real pseudo-terminal. None of it may change standard output, fort.10 or fort.1: the
+// progress line is cleared before any other line reaches its terminal, and a record that
+// cannot be written (/dev/full, a file system that fills) is one line on standard error
+// and a non-zero end, costing the report nothing. Run on
 // one host and on three (scripts/vhosts); the hosts expected of each worker come from the
 // spawner's own lines in fort.1, one "prmhost(1)=" line per start.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +29,8 @@
 #include "support/expected_run.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/small_disk.hpp"
+#include "support/terminal_run.hpp"
 #include "support/worker_logs.hpp"
 
 namespace {
@@ -278,6 +285,179 @@ TEST(RunRecords, TheProgressLineShowsOnATerminalOnly) {
   EXPECT_EQ(dir.read("master.out"), plain.out);
   EXPECT_EQ(dir.read("fort.10"), plain.report_file);
   EXPECT_EQ(dir.read("fort.1"), plain.log);
+}
+
+// ---- the progress line and every other line on one terminal ------------------------------
+
+// The progress line has been drawn once the terminal shows it.
+bool progress_drawn(const std::string& so_far) { return so_far.find("\rgeneration 1/2  ") != std::string::npos; }
+
+// No row of the screen holds what is left of a progress line.
+void expect_no_progress_left(const std::vector<std::string>& rows) {
+  for (const std::string& row : rows) EXPECT_EQ(row.find(" workers  "), std::string::npos) << "row: " << row;
+}
+
+std::string screen_text(const std::vector<std::string>& rows) {
+  std::string text;
+  for (std::size_t r = 0; r + 1 < rows.size(); ++r) text += rows[r] + "\n";
+  return text + rows.back();
+}
+
+// Standard output and standard error on one terminal, the progress line redrawn ten times
+// a second from its own thread: the report's lines, written while it is drawn, each
+// begin a row of their own, and when the run ends nothing of it is left.
+TEST(ProgressLine, IsClearedBeforeEveryLineOfTheReport) {
+  scratch_dir dir;
+  prepare(dir);
+  const terminal_end end = run_on_terminal(dir, MASTER_PROGRAM, master_args({}));
+  EXPECT_EQ(end.exit_status, 0);
+  ASSERT_TRUE(progress_drawn(end.bytes)) << "the progress line was never drawn";
+  const std::vector<std::string> rows = screen_rows(end.bytes);
+  expect_no_progress_left(rows);
+  EXPECT_EQ(rows.back(), "");  // where the cursor stands when the run has ended
+  EXPECT_EQ(after_table_echo(screen_text(rows)), expected_master_run(generations, population, pool_size).report_out);
+}
+
+// The interruption's line, written by the master's thread while the progress line is on
+// the terminal, begins a row of its own and is the last one.
+TEST(ProgressLine, IsClearedBeforeTheInterruptionsLine) {
+  scratch_dir dir;
+  prepare(dir);
+  terminal_request interrupt;
+  interrupt.while_running = [](pid_t master, int&, const std::string& so_far) {
+    if (!progress_drawn(so_far)) return false;
+    ::kill(master, SIGINT);
+    return true;
+  };
+  const terminal_end end = run_on_terminal(dir, MASTER_PROGRAM, master_args({}), interrupt);
+  EXPECT_EQ(end.exit_status, 128 + SIGINT);
+  std::vector<std::string> rows = screen_rows(end.bytes);
+  expect_no_progress_left(rows);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows.back(), "");
+  EXPECT_EQ(rows[rows.size() - 2], " ERROR x_cque_c: interrupted by signal=" + int_item(SIGINT));
+}
+
+// Standard output into a reader that goes away while the progress line is drawn (as with
+// `master | head`): the line that says so begins a row of its own on the terminal.
+TEST(ProgressLine, IsClearedBeforeAFailingOutputsLine) {
+  scratch_dir dir;
+  prepare(dir);
+  terminal_request reader_goes_away;
+  reader_goes_away.stdout_to_pipe = true;
+  reader_goes_away.while_running = [](pid_t, int& pipe_reader, const std::string& so_far) {
+    if (!progress_drawn(so_far)) return false;
+    ::close(pipe_reader);
+    pipe_reader = -1;
+    return true;
+  };
+  const terminal_end end = run_on_terminal(dir, MASTER_PROGRAM, master_args({}), reader_goes_away);
+  EXPECT_EQ(end.exit_status, 1);
+  const std::vector<std::string> rows = screen_rows(end.bytes);
+  expect_no_progress_left(rows);
+  EXPECT_EQ(screen_text(rows), "cannot write standard output for unit 6: Broken pipe\n");
+  EXPECT_EQ(dir.read("fort.10"), expected_master_run(generations, population, pool_size).report_file);
+}
+
+// ---- records where they fail or where a live reader takes them ---------------------------
+
+void expect_whole_report(const scratch_dir& dir, const child_end& end) {
+  const expected_run expected = expected_master_run(generations, population, pool_size);
+  EXPECT_EQ(after_table_echo(end.out), expected.report_out);
+  EXPECT_EQ(dir.read("fort.10"), expected.report_file);
+}
+
+// A live reader at the other end of a FIFO: the record is read as it is written, by
+// another process, and holds every evaluation.
+TEST(RecordOutputs, AJobsRecordStreamsIntoAFifoReadByAnotherProcess) {
+  scratch_dir dir;
+  prepare(dir);
+  ASSERT_EQ(::mkfifo(dir.file("jobs.pipe").c_str(), 0600), 0);
+  const std::string read_out = dir.file("read.jsonl");
+  // The reader is a process of its own, started before the master: cat waits for the
+  // master to open the FIFO, and reads until the master closes it.
+  std::thread reader([&] { std::system(("cat " + dir.file("jobs.pipe") + " > " + read_out).c_str()); });
+  const child_end end = run_program(dir, MASTER_PROGRAM, master_args({"--jobs", "jobs.pipe"}));
+  reader.join();
+  EXPECT_EQ(end.exit_status, 0) << end.err;
+  EXPECT_EQ(end.err, "");
+  expect_whole_report(dir, end);
+  std::istringstream lines(dir.read("read.jsonl"));
+  int evaluations = 0, starts = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line);
+    evaluations += e.at("event") == "evaluation" ? 1 : 0;
+    starts += e.at("event") == "worker_start" ? 1 : 0;
+  }
+  EXPECT_EQ(evaluations, generations * population);
+  EXPECT_EQ(starts, pool_size);
+}
+
+TEST(RecordOutputs, ARecordThatCannotBeWrittenIsOneLineAndAFailingEnd) {
+  struct failing_case {
+    std::vector<std::string> options;
+    std::string line;
+  };
+  const std::vector<failing_case> cases = {
+      {{"--jobs", "/dev/full"}, "master: cannot write the jobs record /dev/full: No space left on device\n"},
+      {{"--trace", "/dev/full"}, "master: cannot write the trace /dev/full: No space left on device\n"},
+      {{"--jobs", "/dev/full", "--trace", "trace.json"},
+       "master: cannot write the jobs record /dev/full: No space left on device\n"},
+  };
+  for (const failing_case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options[1]);
+    scratch_dir dir;
+    prepare(dir);
+    const child_end end = run_program(dir, MASTER_PROGRAM, master_args(c.options));
+    EXPECT_EQ(end.exit_status, 1);
+    EXPECT_EQ(end.err, c.line);
+    expect_whole_report(dir, end);
+    // The other record is whole all the same.
+    if (c.options.size() > 2) {
+      EXPECT_TRUE(nlohmann::json::parse(dir.read("trace.json")).is_array());
+    }
+  }
+}
+
+// A record on /dev/stdout while standard output is a file, as `master --jobs /dev/stdout >
+// run.txt` makes it: the record shares the stream's open file, so its lines come between
+// the report's lines, and neither overwrites the other.
+TEST(RecordOutputs, ARecordOnStandardOutputWritesBetweenTheReportsLinesNotOverThem) {
+  scratch_dir dir;
+  prepare(dir);
+  const child_end end = run_program(dir, MASTER_PROGRAM, master_args({"--jobs", "/dev/stdout"}));
+  EXPECT_EQ(end.exit_status, 0) << end.err;
+  std::string report;
+  int evaluations = 0;
+  for (const std::string& line : lines_of(end.out)) {
+    if (!line.starts_with("{")) {
+      report += line + "\n";
+      continue;
+    }
+    evaluations += nlohmann::json::parse(line).at("event") == "evaluation" ? 1 : 0;
+  }
+  EXPECT_EQ(after_table_echo(report), expected_master_run(generations, population, pool_size).report_out);
+  EXPECT_EQ(evaluations, generations * population);
+}
+
+// A file system that fills while the record is written: a tmpfs of one page, which
+// the record of 60 evaluations overflows.
+TEST(RecordOutputs, ARecordOnAFileSystemThatFillsIsOneLineAndAFailingEnd) {
+  constexpr std::size_t small_disk_bytes = 4096;
+  scratch_dir dir;
+  prepare(dir);
+  const std::vector<std::string> args = master_args({"--jobs", "small/jobs.jsonl"});
+  const child_end end = run_in_child(dir, [&] {
+    mount_small_disk("small", small_disk_bytes);
+    std::vector<char*> argv{const_cast<char*>(MASTER_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(MASTER_PROGRAM, argv.data());
+  });
+  if (end.exit_status == no_mount_namespace) GTEST_SKIP() << end.err;
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(end.err, "master: cannot write the jobs record small/jobs.jsonl: No space left on device\n");
+  expect_whole_report(dir, end);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ refused 'master: 41 generations need 41 rows in the temperature table seq_t.in, 
 refused "run: --hosts expects a number of 1 or more, not 'x'" --hosts x
 # An option the command line ends without its value is refused as such, never run.
 refused 'master: --journal: needs a value (FILE). Run master --help for the options.' --generations 2 --journal
-refused 'master: --generations: needs a value (a whole number of 1 or more). Run master --help for the options.' \
+refused 'master: --generations: needs a value (a whole number from 1 to 2147483647). Run master --help for the options.' \
   --generations
 # A directory of runs that takes no new directory (one the user may not write; /proc
 # stands for it here, since root may write anywhere else) ends the call with its reason.
