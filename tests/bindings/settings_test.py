@@ -152,6 +152,26 @@ class SettingsReachTheRun(unittest.TestCase):
         self.assertEqual(os.listdir("elsewhere"), [])
         self.assertEqual(read("fort.10").count(" gen="), 1)
 
+    def test_the_report_file_is_checked_with_the_runs_other_files(self):
+        os.mkdir("checked")
+        write_test_tables("checked", rows=3)
+        place = os.path.abspath("checked")
+        same = " are the same file; each output of the run needs a file of its own"
+        for settings, line in [
+                (dict(report="fort.10"), "master: --report {0}/fort.10 and the report file {0}/fort.10" + same),
+                (dict(report="r.txt", jobs="r.txt"), "master: --jobs {0}/r.txt and --report {0}/r.txt" + same),
+                (dict(report="seq_d.in"), "master: --report {0}/seq_d.in and --density-table {0}/seq_d.in"
+                                          " are the same file; a table is never written over")]:
+            with self.subTest(**settings):
+                with self.assertRaises(evalfarm.FarmError) as raised:
+                    with evalfarm.Farm(generations=1, workers=2, directory="checked", **settings) as farm:
+                        farm.evaluate([(1, 1)])
+                self.assertEqual(str(raised.exception), line.format(place))
+                self.assertEqual(sorted(os.listdir("checked")), ["seq_d.in", "seq_t.in"])
+        # The corrected farm runs.
+        with evalfarm.Farm(generations=1, workers=2, directory="checked", report="r.txt") as farm:
+            self.assert_answered([(1, 1)], farm.evaluate([(1, 1)]))
+
     def test_a_log_directory_too_long_for_a_worker_is_named(self):
         too_long = os.path.join(os.environ["FARM_LOGDIR"], "x" * 70)
         saved = os.environ["FARM_LOGDIR"]
