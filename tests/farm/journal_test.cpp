@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -508,6 +512,63 @@ TEST(GenerationPlan, AGenerationWhollyInTheJournalNeedsNoPool) {
   communicate::real_buffer plistout{};
   EXPECT_EQ(put_back_results(plan, 0, communicate::real_buffer{}, plistout), 2);
   EXPECT_EQ(std::vector<double>(plistout.begin(), plistout.begin() + 4), (std::vector<double>{1.5, 2.5, 3.5, 4.5}));
+}
+
+// The routine's store of results with nothing writable after it: a write past its end
+// ends the process.
+class guarded_store {
+ public:
+  guarded_store() {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    pages_ = (sizeof(communicate::real_buffer) + page - 1) / page + 1;
+    void* mapped = ::mmap(nullptr, pages_ * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("mmap");
+    base_ = static_cast<std::byte*>(mapped);
+    std::byte* guard = base_ + (pages_ - 1) * page;
+    ::mprotect(guard, page, PROT_NONE);
+    store_ = new (guard - sizeof(communicate::real_buffer)) communicate::real_buffer{};
+  }
+  guarded_store(const guarded_store&) = delete;
+  guarded_store& operator=(const guarded_store&) = delete;
+  ~guarded_store() { ::munmap(base_, pages_ * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))); }
+  communicate::real_buffer& store() { return *store_; }
+
+ private:
+  std::byte* base_ = nullptr;
+  std::size_t pages_ = 0;
+  communicate::real_buffer* store_ = nullptr;
+};
+
+// A worker may answer with more reals than a candidate's place holds once the jobs are not
+// the candidates in order (some from the journal or reused): the report refuses such a
+// count, and until it does nothing is written past the store.
+TEST(GenerationPlan, AResultTooLongForItsCandidatesPlaceStaysInsideTheStore) {
+  struct long_case {
+    const char* what;
+    std::vector<std::int32_t> jobs;
+    std::vector<reused_result> reused;
+    std::int32_t count;  // of the queue's results
+  };
+  const std::vector<long_case> cases = {
+      {"candidate 200 the only job, 100 reals", {200}, {}, 100},
+      {"candidate 200 with the input of job 1, 100 reals", {1}, {{200, 0, {}, 1}}, 100},
+      {"candidate 200 reused with 100 reals", {}, {{200, 0, std::vector<double>(100, 1.0), 0}}, 0},
+  };
+  for (const long_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    generation_plan plan = evaluate_all(1, 200);
+    plan.to_evaluate = c.jobs;
+    plan.reused = c.reused;
+    communicate::real_buffer jobs_out{};
+    std::fill_n(jobs_out.begin(), c.count, 7.0);
+    EXPECT_EXIT(
+        {
+          guarded_store out;
+          put_back_results(plan, c.count, jobs_out, out.store());
+          std::exit(out.store()[0] == 7.0 || c.count == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(GenerationPlan, AJournaledResultOfAnotherVectorIsFound) {
