@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 
+#include "communicate/limits.hpp"
+
 namespace farm {
 
 namespace {
@@ -19,6 +21,15 @@ const std::optional<journal::filed_result>& journaled_result(const journal::jour
   static const std::optional<journal::filed_result> none;
   const auto at = static_cast<std::size_t>(k - 1);
   return at < g.results.size() ? g.results[at] : none;
+}
+
+// Whether `count` reals a candidate lie inside the store of results at candidate k's place.
+// A job's result fits the queue's store at the job's place, which comes before its
+// candidate's when others of the generation are journaled or reused; one that does not fit
+// its candidate's place has more reals than the report takes, whose refusal follows, and
+// is not written past the store meanwhile.
+bool fits_at(std::int32_t k, std::size_t count) {
+  return static_cast<std::size_t>(k) * count <= static_cast<std::size_t>(communicate::max_reals);
 }
 
 // Job k is candidate k: the queue's buffers are the routine's, as they have always been.
@@ -80,14 +91,17 @@ std::int32_t put_back_results(const generation_plan& plan, std::int32_t count,
   const auto width = static_cast<std::size_t>(count);
   for (std::int32_t j = 1; j <= plan.jobs(); ++j) {
     const auto from = jobs_out.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j - 1) * width);
-    const auto k = static_cast<std::size_t>(plan.to_evaluate[static_cast<std::size_t>(j - 1)]);
+    const std::int32_t candidate = plan.to_evaluate[static_cast<std::size_t>(j - 1)];
+    if (!fits_at(candidate, width)) continue;
+    const auto k = static_cast<std::size_t>(candidate);
     std::copy(from, from + static_cast<std::ptrdiff_t>(width), plistout.begin() + static_cast<std::ptrdiff_t>((k - 1) * width));
   }
   std::int32_t known_count = plan.jobs() > 0 ? count : usual_result_count;
   const auto put = [&](std::int32_t k, const std::vector<double>& values) {
     const std::size_t n = values.size();
-    std::copy(values.begin(), values.end(), plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k - 1) * n));
     if (plan.jobs() == 0) known_count = static_cast<std::int32_t>(n);
+    if (!fits_at(k, n)) return;
+    std::copy(values.begin(), values.end(), plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k - 1) * n));
   };
   for (const reused_result& r : plan.reused) {
     if (r.same_candidate == 0) {
@@ -95,6 +109,7 @@ std::int32_t put_back_results(const generation_plan& plan, std::int32_t count,
       continue;
     }
     // The result of the job of the candidate with the same input, now in plistout.
+    if (!fits_at(r.candidate, width)) continue;
     const auto from = plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r.same_candidate - 1) * width);
     std::copy(from, from + static_cast<std::ptrdiff_t>(width),
               plistout.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r.candidate - 1) * width));

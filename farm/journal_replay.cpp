@@ -99,10 +99,11 @@ std::int64_t valid_records_from(journal_source& src, layout l, std::size_t from)
   return found;
 }
 
-journaled_generation& generation_at(contents& c, std::int32_t g, std::int32_t population) {
+// Generation g, with room for `candidates` results at least.
+journaled_generation& generation_at(contents& c, std::int32_t g, std::int32_t candidates) {
   if (c.generations.size() < static_cast<std::size_t>(g)) c.generations.resize(static_cast<std::size_t>(g));
   journaled_generation& held = c.generations[static_cast<std::size_t>(g - 1)];
-  if (held.results.size() < static_cast<std::size_t>(population)) held.results.resize(static_cast<std::size_t>(population));
+  if (held.results.size() < static_cast<std::size_t>(candidates)) held.results.resize(static_cast<std::size_t>(candidates));
   return held;
 }
 
@@ -113,8 +114,18 @@ bool in_order(const contents& c, std::int32_t g) {
   return g >= 1 && g <= c.run.generations && static_cast<std::size_t>(g) <= c.generations.size() + 1;
 }
 
-// A generation may have fewer candidates than the run's population: a library caller's
-// optimiser asks for as many as it has new ones.
+// A generation may have fewer or more candidates than the run's population (the count of
+// its first generation), or none: a library caller's optimiser asks for as many as it has
+// new ones. No generation has more than the routine takes.
+bool is_candidate_count(std::int32_t candidates) { return candidates >= 0 && candidates <= driver::max_population; }
+
+// A result is put back at its candidate's place in the routine's store of results, its
+// count of reals a candidate: it must fit there.
+bool fits_its_place(const result_record& r) {
+  return r.candidate >= 1 && is_candidate_count(r.candidate) &&
+         r.values.size() * static_cast<std::size_t>(r.candidate) <= static_cast<std::size_t>(communicate::max_reals);
+}
+
 bool all_results_in(const journaled_generation& g, std::int32_t candidates) {
   const auto first = g.results.begin();
   return std::all_of(first, first + candidates, [](const auto& r) { return r.has_value(); });
@@ -126,13 +137,8 @@ bool take(contents& c, const framed_record& frame) {
   switch (frame.kind) {
     case record_kind::result: {
       std::optional<result_record> r = decode_result(frame.payload);
-      // The report lays a generation's results out by their count: they must fit the
-      // stores of the population.
-      if (!r || !in_order(c, r->generation) || r->candidate < 1 || r->candidate > population ||
-          r->values.size() * static_cast<std::size_t>(population) > static_cast<std::size_t>(communicate::max_reals)) {
-        return false;
-      }
-      generation_at(c, r->generation, population).results[static_cast<std::size_t>(r->candidate - 1)] =
+      if (!r || !in_order(c, r->generation) || !fits_its_place(*r)) return false;
+      generation_at(c, r->generation, std::max(population, r->candidate)).results[static_cast<std::size_t>(r->candidate - 1)] =
           filed_result{r->input_digest, std::move(r->values)};
       ++c.results;
       return true;
@@ -140,8 +146,8 @@ bool take(contents& c, const framed_record& frame) {
     case record_kind::generation: {
       // Written once every result of its generation was in.
       const std::optional<generation_record> g = decode_generation(frame.payload);
-      if (!g || !in_order(c, g->generation) || g->candidates < 1 || g->candidates > population) return false;
-      journaled_generation& complete = generation_at(c, g->generation, population);
+      if (!g || !in_order(c, g->generation) || !is_candidate_count(g->candidates)) return false;
+      journaled_generation& complete = generation_at(c, g->generation, std::max(population, g->candidates));
       if (!all_results_in(complete, g->candidates)) return false;
       complete.complete = true;
       return true;

@@ -1,8 +1,9 @@
 """Farms in sequence in one interpreter: after close(), after the last generation, after a
 FarmError and after argument errors, each new farm has its own pool, tables and report;
 argument errors raise TypeError or ValueError before anything starts and change nothing;
-a journal reopened right after its farm closed is resumed, never refused as in use; a pool
-that cannot start is known by its cause.
+a journal reopened right after its farm closed is resumed, never refused as in use, and so is
+one of generations of more candidates than the first; a pool that cannot start is known by
+its cause.
 
     sequence_test.py FIXTURE_DIR   (inside a virtual machine whose spawn path holds vx;
                                     run in an empty directory)
@@ -129,6 +130,18 @@ class FarmsInSequence(unittest.TestCase):
                     self.assertEqual(farm.evaluate([(1, 1), (2, 2)])[1].fitness, self.sample.score(2, 2)[0])
                 self.assertEqual(generations_reported(), 1)
         self.assertIn("journal resumed", read("fort.1"))
+
+    def test_a_journal_of_generations_larger_than_the_first_is_resumed(self):
+        # An optimiser whose later generations bring more new candidates than its first.
+        generations = [[(1, 1)], [(1, 2), (2, 3), (3, 4)], [(4, 4), (2, 5)]]
+        with evalfarm.Farm(generations=3, workers=2, journal="grown.journal") as farm:
+            for candidates in generations[:2]:
+                farm.evaluate(candidates)
+        with evalfarm.Farm(generations=3, workers=2, journal="grown.journal", resume=True) as farm:
+            for candidates in generations:
+                results = farm.evaluate(candidates)
+                self.assertEqual([r.fitness for r in results], [self.sample.score(t, d)[0] for t, d in candidates])
+        self.assertRegex(read("fort.1"), r"journal resumed, results taken= *4 ")
 
 
 if __name__ == "__main__":

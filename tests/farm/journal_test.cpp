@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -225,9 +229,11 @@ TEST(JournalReplay, AWholeRecordThatDoesNotBelongIsDamage) {
       {"a result of a generation past the run's", encode(l, result_record{4, 1, 7, {1.0, 2.0}})},
       {"a result two generations ahead of the journal", encode(l, result_record{4, 1, 7, {1.0, 2.0}})},
       {"a generation complete without its results", encode(l, generation_record{2, 4})},
-      {"a generation record of more candidates than the population", encode(l, generation_record{1, 5})},
-      {"a result beyond the population", encode(l, result_record{2, 5, 7, {1.0, 2.0}})},
+      {"a generation record of more candidates than a generation holds", encode(l, generation_record{1, 201})},
+      {"a generation record of fewer than no candidates", encode(l, generation_record{1, -1})},
+      {"a result beyond the candidates a generation holds", encode(l, result_record{2, 201, 7, {1.0, 2.0}})},
       {"a result too long for the report's stores", encode(l, result_record{2, 4, 7, std::vector<double>(2501, 1.0)})},
+      {"a result too long for its candidate's place", encode(l, result_record{2, 6, 7, std::vector<double>(1667, 1.0)})},
       {"a second header", encode(l, run_header())},
   };
   for (const foreign_case& c : cases) {
@@ -248,15 +254,46 @@ TEST(JournalReplay, AWholeRecordThatDoesNotBelongIsDamage) {
 }
 
 // An optimiser calling the library asks for as many candidates as it has new ones: a
-// generation of fewer than the run's population is whole once those few are in.
-TEST(JournalReplay, AGenerationOfFewerCandidatesThanThePopulationIsWhole) {
-  built_journal j = sample_journal();  // generation 2 holds candidates 3 and 1
-  append(j.bytes, encode(new_journal_layout, generation_record{2, 1}));
-  const replay_outcome out = read_journal(j.bytes);
-  ASSERT_FALSE(out.damaged);
-  ASSERT_TRUE(out.taken);
-  ASSERT_EQ(out.taken->generations.size(), 2U);
-  EXPECT_TRUE(out.taken->generations[1].complete);
+// generation of fewer, or more, than the run's population (its first generation's count)
+// is whole once its own are in, and so is a generation of none.
+TEST(JournalReplay, AGenerationOfAnyCountOfCandidatesIsWhole) {
+  struct count_case {
+    const char* what;
+    std::vector<std::vector<std::byte>> records;  // after the sample's records
+    std::size_t generations;
+    std::size_t candidate_held;  // a result at this place (1-based) of the last generation
+  };
+  const layout l = new_journal_layout;
+  const std::vector<count_case> cases = {
+      {"fewer", {encode(l, generation_record{2, 1})}, 2, 1},
+      {"more",
+       {encode(l, result_record{2, 2, 202, {1.0, 2.0}}), encode(l, result_record{2, 4, 204, {1.0, 2.0}}),
+        encode(l, result_record{2, 6, 206, {1.0, 2.0}}), encode(l, result_record{2, 5, 205, {1.0, 2.0}}),
+        encode(l, generation_record{2, 6})},
+       2, 6},
+      {"as many as a generation holds",
+       {encode(l, generation_record{2, 1}), encode(l, result_record{3, 200, 9, std::vector<double>(50, 1.0)})}, 3, 200},
+      {"none", {encode(l, generation_record{2, 1}), encode(l, generation_record{3, 0})}, 3, 0},
+  };
+  for (const count_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    built_journal j = sample_journal();  // generation 2 holds candidates 3 and 1
+    for (const auto& record : c.records) append(j.bytes, record);
+    const replay_outcome out = read_journal(j.bytes);
+    if (out.damaged) {
+      ADD_FAILURE() << "taken for damage at byte " << out.damaged->at;
+      continue;
+    }
+    ASSERT_TRUE(out.taken);
+    EXPECT_EQ(out.taken->whole_bytes, j.bytes.size());
+    ASSERT_EQ(out.taken->generations.size(), c.generations);
+    const journaled_generation& last = out.taken->generations.back();
+    EXPECT_EQ(last.complete, std::string(c.what) != "as many as a generation holds");
+    EXPECT_TRUE(out.taken->generations[1].complete);
+    if (c.candidate_held == 0) continue;
+    ASSERT_GE(last.results.size(), c.candidate_held);
+    EXPECT_TRUE(last.results[c.candidate_held - 1]);
+  }
 }
 
 TEST(JournalReplay, ADamagedHeaderIsToldAndKeepsNothing) {
@@ -475,6 +512,63 @@ TEST(GenerationPlan, AGenerationWhollyInTheJournalNeedsNoPool) {
   communicate::real_buffer plistout{};
   EXPECT_EQ(put_back_results(plan, 0, communicate::real_buffer{}, plistout), 2);
   EXPECT_EQ(std::vector<double>(plistout.begin(), plistout.begin() + 4), (std::vector<double>{1.5, 2.5, 3.5, 4.5}));
+}
+
+// The routine's store of results with nothing writable after it: a write past its end
+// ends the process.
+class guarded_store {
+ public:
+  guarded_store() {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    pages_ = (sizeof(communicate::real_buffer) + page - 1) / page + 1;
+    void* mapped = ::mmap(nullptr, pages_ * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("mmap");
+    base_ = static_cast<std::byte*>(mapped);
+    std::byte* guard = base_ + (pages_ - 1) * page;
+    ::mprotect(guard, page, PROT_NONE);
+    store_ = new (guard - sizeof(communicate::real_buffer)) communicate::real_buffer{};
+  }
+  guarded_store(const guarded_store&) = delete;
+  guarded_store& operator=(const guarded_store&) = delete;
+  ~guarded_store() { ::munmap(base_, pages_ * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))); }
+  communicate::real_buffer& store() { return *store_; }
+
+ private:
+  std::byte* base_ = nullptr;
+  std::size_t pages_ = 0;
+  communicate::real_buffer* store_ = nullptr;
+};
+
+// A worker may answer with more reals than a candidate's place holds once the jobs are not
+// the candidates in order (some from the journal or reused): the report refuses such a
+// count, and until it does nothing is written past the store.
+TEST(GenerationPlan, AResultTooLongForItsCandidatesPlaceStaysInsideTheStore) {
+  struct long_case {
+    const char* what;
+    std::vector<std::int32_t> jobs;
+    std::vector<reused_result> reused;
+    std::int32_t count;  // of the queue's results
+  };
+  const std::vector<long_case> cases = {
+      {"candidate 200 the only job, 100 reals", {200}, {}, 100},
+      {"candidate 200 with the input of job 1, 100 reals", {1}, {{200, 0, {}, 1}}, 100},
+      {"candidate 200 reused with 100 reals", {}, {{200, 0, std::vector<double>(100, 1.0), 0}}, 0},
+  };
+  for (const long_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    generation_plan plan = evaluate_all(1, 200);
+    plan.to_evaluate = c.jobs;
+    plan.reused = c.reused;
+    communicate::real_buffer jobs_out{};
+    std::fill_n(jobs_out.begin(), c.count, 7.0);
+    EXPECT_EXIT(
+        {
+          guarded_store out;
+          put_back_results(plan, c.count, jobs_out, out.store());
+          std::exit(out.store()[0] == 7.0 || c.count == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(GenerationPlan, AJournaledResultOfAnotherVectorIsFound) {
