@@ -6,6 +6,7 @@
 
 #include "communicate/limits.hpp"
 #include "communicate/queue/run_events.hpp"
+#include "driver/limits.hpp"
 #include "farm/learned_times.hpp"
 #include "farm/result_cache.hpp"
 #include "textio/textio.hpp"
@@ -97,9 +98,12 @@ bool orders_longest_first() { return remembered().settings.order == job_order::l
 void remember_journal(const journal::contents& c) {
   memory& m = remembered();
   if (m.settings.reuse_results) {
+    // A journaled result of a generation the report refused for its count would go into
+    // another candidate's place unchecked: such a candidate is evaluated anew instead.
+    const auto reportable = static_cast<std::size_t>(driver::results_per_candidate);
     for (const journal::journaled_generation& g : c.generations) {
       for (const auto& filed : g.results) {
-        if (filed) m.results.note_journaled(filed->input_digest, filed->values);
+        if (filed && filed->values.size() == reportable) m.results.note_journaled(filed->input_digest, filed->values);
       }
     }
   }

@@ -11,6 +11,9 @@
 #include "farm/journal_replay.hpp"
 #include "farm/learned_times.hpp"
 #include "farm/result_cache.hpp"
+#include "farm/run_memory.hpp"
+#include "support/scratch_dir.hpp"
+#include "textio/textio.hpp"
 
 namespace {
 
@@ -84,6 +87,33 @@ TEST(ReusedResults, ReusedResultsAndSameInputsComeBackInTheirCandidatesPlaces) {
   EXPECT_FALSE(plan.nothing_to_evaluate());
   plan.to_evaluate.clear();
   EXPECT_TRUE(plan.nothing_to_evaluate()) << "no job: the pool is not needed";
+}
+
+// A journal may hold results of a count the report refused (their generation stopped the
+// run): they are never handed to another candidate, which is evaluated anew.
+TEST(ReusedResults, AJournaledResultOfACountTheReportCannotTakeIsNotReused) {
+  constexpr std::int32_t width = 20;
+  communicate::real_buffer inputs{};
+  for (std::int32_t i = 0; i < 2 * width; ++i) inputs[static_cast<std::size_t>(i)] = i < width ? 1.0 : 2.0;
+  generation_plan earlier = evaluate_all(1, 2);
+  digest_inputs(earlier, width, inputs);
+  contents journaled;
+  journaled.generations.resize(1);
+  journaled.generations[0].results = {filed_result{earlier.input_digests[0], {1.0, 2.0, 3.0}},
+                                      filed_result{earlier.input_digests[1], {4.0, 5.0}}};
+  const farm_test::scratch_dir dir;
+  textio::set_default_file_directory(dir.path().string());  // the log's line of reuse
+  start_run_memory(plan_settings{job_order::candidates, true});
+  remember_journal(journaled);
+  generation_plan plan = evaluate_all(2, 2);
+  apply_run_memory(plan, width, inputs);
+  reset_run_memory();
+  textio::close_unit(1);
+  textio::set_default_file_directory("");
+  EXPECT_EQ(plan.to_evaluate, std::vector<std::int32_t>{1});
+  ASSERT_EQ(plan.reused.size(), 1u);
+  EXPECT_EQ(plan.reused[0].candidate, 2);
+  EXPECT_EQ(plan.reused[0].values, (std::vector<double>{4.0, 5.0}));
 }
 
 TEST(JournalTimes, ATimeRecordReadsBackBesideTheResultsItCameWith) {
