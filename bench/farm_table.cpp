@@ -132,12 +132,18 @@ void balance_rows(const farm_results& r) {
               b.longest_job_ms, b.ideal_ms);
   std::printf("  a queue that costs nothing: %.1f ms in this order, %.1f ms with the longest jobs first\n",
               b.greedy_ms, b.longest_first_ms);
-  row("measured makespan (ms)", b.makespan_ms, -1);
+  row("measured makespan, daemon route (ms)", b.makespan_ms, -1);
   row("ideal / measured (%)", b.percent_of_ideal, -1, "", ">= 95", verdict(b.percent_of_ideal >= balance_goal_percent));
   row("cost-free queue in the same order / measured (%)", b.percent_of_greedy, -1);
   row("--order longest-first, after one learning generation (ms)", b.longest_first_makespan_ms, -1);
   row("  ideal / measured (%)", b.longest_first_percent_of_ideal, -1, "", ">= 95",
       verdict(b.longest_first_percent_of_ideal >= balance_goal_percent));
+  row("measured makespan, direct links (ms)", b.direct_makespan_ms, -1);
+  row("  ideal / measured (%)", b.direct_percent_of_ideal, -1, "", ">= 95",
+      verdict(b.direct_percent_of_ideal >= balance_goal_percent));
+  row("--order longest-first, direct links (ms)", b.direct_longest_first_makespan_ms, -1);
+  row("  ideal / measured (%)", b.direct_longest_first_percent_of_ideal, -1, "", ">= 95",
+      verdict(b.direct_longest_first_percent_of_ideal >= balance_goal_percent));
 }
 
 void whole_run_rows(const farm_results& r) {

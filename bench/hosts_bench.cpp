@@ -113,6 +113,8 @@ copies_figures measure_tail_copies_on_hosts(int rounds) {
   f.slow_host = hosts.back();
   f.slowdown = slowdown;
   f.rounds = rounds;
+  const char* exported = std::getenv("PVM_EXPORT");
+  const std::string exported_before = exported != nullptr ? exported : "";
   ::setenv("FARM_BENCH_SLOW_HOST", f.slow_host.c_str(), 1);
   ::setenv("FARM_BENCH_SLOWDOWN", std::to_string(slowdown).c_str(), 1);
   ::setenv("PVM_EXPORT", "FARM_LOGDIR:FARM_BENCH_SLOW_HOST:FARM_BENCH_SLOWDOWN", 1);
@@ -162,6 +164,14 @@ copies_figures measure_tail_copies_on_hosts(int rounds) {
   stop_workers_of(host_worker);
   stop_workers_of(fast_hosts_pool);
   use_route(route::daemon);
+  // Only these pools have a slow host: the workers started after them sleep as asked.
+  ::unsetenv("FARM_BENCH_SLOW_HOST");
+  ::unsetenv("FARM_BENCH_SLOWDOWN");
+  if (exported != nullptr) {
+    ::setenv("PVM_EXPORT", exported_before.c_str(), 1);
+  } else {
+    ::unsetenv("PVM_EXPORT");
+  }
   return f;
 }
 

@@ -60,12 +60,12 @@ double greedy_makespan(const std::vector<double>& times) {
 
 // One generation of the jobs in `plistin` planned as a run plans it with the longest-first
 // order (the run's memory learning from every result); its milliseconds.
-double planned_generation_ms(int generation, const communicate::real_buffer& plistin) {
+double planned_generation_ms(const pool& workers_pool, int generation, const communicate::real_buffer& plistin) {
   farm::generation_plan plan = farm::evaluate_all(generation, population);
   farm::apply_run_memory(plan, reals_per_job, plistin);
   farm::pack_jobs(plan, reals_per_job, plistin, communicate::r8_frm_p);
   const clock::time_point start = clock::now();
-  communicate::x_cque_c(work_tag, daemon_pool.program, plan.jobs());
+  communicate::x_cque_c(work_tag, workers_pool.program, plan.jobs());
   const double ms = seconds_since(start) * 1e3;
   communicate::real_buffer plistout{};
   farm::put_back_results(plan, communicate::rcv_c, communicate::r8_frm_c, plistout);
@@ -76,16 +76,36 @@ double planned_generation_ms(int generation, const communicate::real_buffer& pli
   return ms;
 }
 
-void measure_longest_first(balance_figures& f, const std::vector<double>& times, int runs) {
+// The generations after one that learns every job's time; their median makespan.
+double longest_first_makespan_ms(const pool& workers_pool, const std::vector<double>& times, int runs) {
   static communicate::real_buffer plistin{};
   fill_jobs(plistin, times);
+  communicate::snd_c = reals_per_job;
+  use_route(workers_pool.how);
   farm::start_run_memory({farm::job_order::longest_first, false});
-  planned_generation_ms(1, plistin);  // learns every job's time
+  planned_generation_ms(workers_pool, 1, plistin);  // learns every job's time
   std::vector<double> makespans;
-  for (int r = 0; r < runs; ++r) makespans.push_back(planned_generation_ms(2 + r, plistin));
+  for (int r = 0; r < runs; ++r) makespans.push_back(planned_generation_ms(workers_pool, 2 + r, plistin));
   farm::reset_run_memory();
-  f.longest_first_makespan_ms = median(makespans);
-  f.longest_first_percent_of_ideal = 100.0 * f.ideal_ms / f.longest_first_makespan_ms;
+  return median(makespans);
+}
+
+// Jobs in candidate order, as the queue hands them out without --order.
+double candidate_order_makespan_ms(const pool& workers_pool, const std::vector<double>& times, int runs) {
+  communicate::snd_c = reals_per_job;
+  fill_jobs(communicate::r8_frm_p, times);
+  use_route(workers_pool.how);
+  std::vector<double> makespans;
+  for (int r = 0; r < runs; ++r) {
+    const clock::time_point start = clock::now();
+    communicate::x_cque_c(work_tag, workers_pool.program, population);
+    makespans.push_back(seconds_since(start) * 1e3);
+    if (!results_match(communicate::r8_frm_p, communicate::r8_frm_c, communicate::rcv_c)) {
+      std::fprintf(stderr, "farm_bench: load balance run returned results that do not match their jobs\n");
+      std::exit(1);
+    }
+  }
+  return median(makespans);
 }
 
 }  // namespace
@@ -101,24 +121,16 @@ balance_figures measure_load_balance(int runs) {
   std::sort(longest_first.begin(), longest_first.end(), std::greater<>());
   f.longest_first_ms = greedy_makespan(longest_first);
 
-  communicate::snd_c = reals_per_job;
-  fill_jobs(communicate::r8_frm_p, times);
-  use_route(daemon_pool.how);
-  std::vector<double> makespans;
-  for (int r = 0; r < runs; ++r) {
-    const clock::time_point start = clock::now();
-    communicate::x_cque_c(work_tag, daemon_pool.program, population);
-    makespans.push_back(seconds_since(start) * 1e3);
-    if (!results_match(communicate::r8_frm_p, communicate::r8_frm_c, communicate::rcv_c)) {
-      std::fprintf(stderr, "farm_bench: load balance run returned results that do not match their jobs\n");
-      std::exit(1);
-    }
-  }
-  measure_longest_first(f, times, runs);
+  f.makespan_ms = candidate_order_makespan_ms(daemon_pool, times, runs);
+  f.longest_first_makespan_ms = longest_first_makespan_ms(daemon_pool, times, runs);
+  f.direct_makespan_ms = candidate_order_makespan_ms(direct_pool, times, runs);
+  f.direct_longest_first_makespan_ms = longest_first_makespan_ms(direct_pool, times, runs);
   f.runs = runs;
-  f.makespan_ms = median(makespans);
   f.percent_of_ideal = 100.0 * f.ideal_ms / f.makespan_ms;
   f.percent_of_greedy = 100.0 * f.greedy_ms / f.makespan_ms;
+  f.longest_first_percent_of_ideal = 100.0 * f.ideal_ms / f.longest_first_makespan_ms;
+  f.direct_percent_of_ideal = 100.0 * f.ideal_ms / f.direct_makespan_ms;
+  f.direct_longest_first_percent_of_ideal = 100.0 * f.ideal_ms / f.direct_longest_first_makespan_ms;
   return f;
 }
 

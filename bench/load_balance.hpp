@@ -1,6 +1,7 @@
 // How close the project's queue comes to the best possible schedule when jobs differ in
 // length: 200 jobs of 1 to 50 ms (a fixed, heavy-tailed spread, in a fixed shuffled
-// order) on 12 workers that sleep for their job's time.
+// order) on 12 workers that sleep for their job's time, on the daemon route and on direct
+// links.
 #pragma once
 
 namespace bench {
@@ -19,6 +20,11 @@ struct balance_figures {
   // the times one learning generation took: the makespan of the generations after it.
   double longest_first_makespan_ms = 0;
   double longest_first_percent_of_ideal = 0;
+  // The same two orders on direct links, where a job's round trip skips the daemons.
+  double direct_makespan_ms = 0;
+  double direct_percent_of_ideal = 0;
+  double direct_longest_first_makespan_ms = 0;
+  double direct_longest_first_percent_of_ideal = 0;
 };
 
 balance_figures measure_load_balance(int runs);
