@@ -1,7 +1,7 @@
 ! Settings by name from Fortran, on the sample tables with vx: a refused value returned
 ! through stat and errmsg with the master's own line, the farm unchanged after it; an
 ! integer, a logical and a text reaching the run (the pool's size in the log, the jobs
-! record); then a second farm in the same program.
+! record); then a second farm in the same program, reusing a result.
 program fortran_settings
   use evalfarm, only: subfort, evalfarm_set, evalfarm_open, max_reals
   implicit none
@@ -27,10 +27,18 @@ program fortran_settings
   call expect(count_lines("fort.1", "prmhost(1)=") == 2, "the pool was not of two workers")
   call expect(count_lines("jobs.jsonl", '"event":"evaluation"') == 3, "the jobs record lacks the evaluations")
 
+  ! The second farm evaluates one input twice: with reuse of results, once.
   call evalfarm_open()
   call evalfarm_set("workers", 1)
+  call evalfarm_set("reuse-results", .true.)
+  call evalfarm_set("order", "longest-first")
+  listin(1:4) = [1d0, 1d0, 1d0, 1d0]
   call subfort(1, 2, listin, plistout)
   call expect(count_lines("fort.1", "prmhost(1)=") == 1, "the second farm's pool was not its own")
+  call expect(count_lines("fort.1", "results reused=           1 evaluated=           1") == 1, &
+              "the second candidate was not the first's result reused")
+  call expect(all(transfer(plistout(1:2), [0_8]) == transfer(plistout(3:4), [0_8])), &
+              "the reused result differs from the evaluated one, bit for bit")
   if (failures > 0) stop 1
   print '(a)', 'fortran_settings: settings by name reached both farms'
 
