@@ -211,6 +211,18 @@ static void sequence(void) {
   CHECK(evalfarm_close() == 0, "closing a closed farm");
 }
 
+/* A pool of two sub-pools (33 and 2) with tail copies, longest first and reuse of results:
+   the same generation twice, the second made of reused results alone. */
+static void faster(void) {
+  CHECK(evalfarm_open() == 0 && set("workers", "35") == 0, "open");
+  CHECK(set("tail-copies", "true") == 0 && set("order", "longest-first") == 0 && set("reuse-results", "true") == 0,
+        "settings");
+  CHECK(generation(2, 2, 20) == 0 && generation(2, 2, 20) == 0, "a generation failed");
+  CHECK(count_in_file("fort.1", "prmhost(1)=") == 35, "the pool was not of 35 workers");
+  CHECK(count_in_file("fort.1", "results reused=          20 evaluated=           0") == 1,
+        "the second generation was not all reused");
+}
+
 static void* evaluate_in_thread(void* status) {
   *(int32_t*)status = generation(1, 5, 6);
   return NULL;
@@ -289,7 +301,7 @@ int main(void) {
     void (*run)(void);
   } cases[] = {{"refusals", refusals}, {"timeout", timeout}, {"sequence", sequence}, {"poison", poison},
                {"respawn", respawn}, {"records", records}, {"journal", journal}, {"threads", threads},
-               {"signals", signals}};
+               {"faster", faster}, {"signals", signals}};
   for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
     const int before = failures;
     cases[c].run();
