@@ -11,12 +11,14 @@ namespace communicate {
 
 void job_table::start(std::int32_t jobs, std::int32_t workers, bool tail_copies) {
   // What a previous call with tail copies left computing is answered in this one, whether
-  // or not this one makes copies. Without them a call ends with every worker free.
+  // or not this one makes copies. Without them a call ends with every worker free of its
+  // own jobs, but not of an answer still owed from before: that one is carried on until
+  // it comes in, however many calls without copies pass meanwhile.
   for (std::int32_t w = 0; w < max_workers; ++w) {
     const auto i = index(w);
     const bool computing = w < workers_ && alive_[i] && (held_[i] != 0 || owes_[i]);
     const bool was_copied = owes_[i] ? owes_copy_[i] : held_[i] != 0 && (holds_copy_[i] || copied_[index(held_[i] - 1)]);
-    owes_[i] = tail_copies_ && computing && w < workers;
+    owes_[i] = (tail_copies_ || owes_[i]) && computing && w < workers;
     owes_copy_[i] = owes_[i] && was_copied;
   }
   tail_copies_ = tail_copies;

@@ -254,15 +254,36 @@ TEST(JobTable, TailCopiesGoToIdleWorkersOnceEveryJobIsOutOldestFirstOncePerJob) 
        true});
 }
 
-TEST(JobTable, ACallWithoutCopiesAfterOneWithThemWaitsForTheLosingCopyToo) {
+// A call of one job with copies whose original (worker 0) answered first: worker 1 still
+// computes the copy.
+job_table after_a_copy_lost_its_race() {
   job_table table;
   table.start(1, 2, true);
   table.hand_out(table.next_job(), 0);
   table.hand_out_copy(1, 1);
   table.take_result(0);
+  return table;
+}
+
+TEST(JobTable, ACallWithoutCopiesAfterOneWithThemWaitsForTheLosingCopyToo) {
+  job_table table = after_a_copy_lost_its_race();
   ASSERT_TRUE(table.finished());
   table.start(1, 2, false);
   EXPECT_EQ(table.idle_worker(), 0) << "worker 1 still computes the copy";
+  EXPECT_EQ(table.take_result(1).kind, result_kind::earlier_call);
+}
+
+TEST(JobTable, ALosingCopyIsWaitedForThroughAnyNumberOfCallsWithoutCopies) {
+  job_table table = after_a_copy_lost_its_race();
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE("call without copies " + std::to_string(call));
+    table.start(1, 2, false);
+    ASSERT_EQ(table.idle_worker(), 0);
+    table.hand_out(table.next_job(), 0);
+    EXPECT_EQ(table.idle_worker(), -1) << "worker 1 still computes the copy";
+    EXPECT_EQ(table.take_result(0).kind, result_kind::filed);
+    EXPECT_TRUE(table.finished());
+  }
   EXPECT_EQ(table.take_result(1).kind, result_kind::earlier_call);
 }
 
