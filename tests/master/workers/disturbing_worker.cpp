@@ -98,12 +98,17 @@ void answer_job(std::int32_t count = 2) {
   x_sdat_p(work_tag);
 }
 
-void leave_start_file() {
+// A file of the log directory that a test reads as soon as it is there: written under
+// another name first, so that the reader finds it whole or not at all.
+void leave_whole_file(const std::string& name, const std::string& text) {
   const std::filesystem::path dir(std::getenv("FARM_LOGDIR"));
-  const std::filesystem::path name = dir / ("started_" + std::to_string(me));
-  const std::filesystem::path partial = dir / (".started_" + std::to_string(me));
-  std::ofstream(partial) << mytid << ' ' << ::getpid() << '\n';
-  std::filesystem::rename(partial, name);  // whole or not at all for the reader
+  const std::filesystem::path partial = dir / ("." + name);
+  std::ofstream(partial) << text;
+  std::filesystem::rename(partial, dir / name);
+}
+
+void leave_start_file() {
+  leave_whole_file("started_" + std::to_string(me), std::to_string(mytid) + ' ' + std::to_string(::getpid()) + '\n');
 }
 
 std::filesystem::path marker(const std::string& name) { return std::filesystem::path(std::getenv("FARM_LOGDIR")) / name; }
@@ -135,7 +140,8 @@ void note_stopped() {
   if (!counting_jobs()) return;
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
-  std::ofstream(marker("stopped_" + std::to_string(mytid))) << me << ' ' << get_nproc("vx") << ' ' << host << '\n';
+  leave_whole_file("stopped_" + std::to_string(mytid),
+                   std::to_string(me) + ' ' + std::to_string(get_nproc("vx")) + ' ' + host + '\n');
 }
 
 // The fields of a disturbance after its prefix: "hold-once:1:5:300" gives 1, 5, 300.
