@@ -7,13 +7,12 @@ the interpreter does.
                                        run in an empty directory)
 """
 import os
-import shutil
 import subprocess
 import sys
 import unittest
 
 import evalfarm
-from farm_support import pool_tasks, wait_for
+from farm_support import copy_sample_tables, pool_tasks, wait_for
 from free_layout import free
 
 FIXTURES = sys.argv.pop(1)
@@ -22,8 +21,7 @@ WORKERS = 2
 
 class EarlyClose(unittest.TestCase):
     def test_close_after_one_of_five(self):
-        for name in ("seq_d.in", "seq_t.in"):
-            shutil.copy(os.path.join(FIXTURES, "sample_" + name), name)
+        copy_sample_tables(FIXTURES)
         out = os.open("stdout", os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
         saved = os.dup(1)
         os.dup2(out, 1)
@@ -47,8 +45,7 @@ class EarlyClose(unittest.TestCase):
 
     def test_never_closed(self):
         os.mkdir("never_closed")
-        for name in ("seq_d.in", "seq_t.in"):
-            shutil.copy(os.path.join(FIXTURES, "sample_" + name), os.path.join("never_closed", name))
+        copy_sample_tables(FIXTURES, "never_closed")
         program = ("import evalfarm\n"
                    "from farm_support import pool_tasks\n"
                    "farm = evalfarm.Farm(generations=5, workers=%d)\n"

@@ -8,12 +8,11 @@ closed farm, and a new farm in the same interpreter afterwards.
                                 run in an empty directory)
 """
 import os
-import shutil
 import sys
 import unittest
 
 import evalfarm
-from farm_support import pool_tasks, wait_for
+from farm_support import copy_sample_tables, pool_tasks, wait_for
 from free_layout import free
 from vx_score import Tables
 
@@ -24,8 +23,7 @@ GENERATIONS = 4
 
 class FarmLife(unittest.TestCase):
     def test_farm_life(self):
-        for name in ("seq_d.in", "seq_t.in"):
-            shutil.copy(os.path.join(FIXTURES, "sample_" + name), name)
+        copy_sample_tables(FIXTURES)
         tables = Tables("seq_d.in", "seq_t.in")
         farm = evalfarm.Farm(generations=GENERATIONS, workers=WORKERS)
 

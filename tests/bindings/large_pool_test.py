@@ -6,12 +6,11 @@ closing the farm tells every one of them to stop.
                                       run in an empty directory)
 """
 import os
-import shutil
 import sys
 import unittest
 
 import evalfarm
-from farm_support import pool_tasks, wait_for
+from farm_support import copy_sample_tables, descriptor_in_file, pool_tasks, wait_for
 from free_layout import free
 from vx_score import Tables
 
@@ -21,17 +20,14 @@ WORKERS = 100
 
 class LargePool(unittest.TestCase):
     def test_a_hundred_workers(self):
-        for name in ("seq_d.in", "seq_t.in"):
-            shutil.copy(os.path.join(FIXTURES, "sample_" + name), name)
+        copy_sample_tables(FIXTURES)
         tables = Tables("seq_d.in", "seq_t.in")
         ntemp, ndens = len(tables.temperature_rows), len(tables.density_rows)
         # 150 candidates over every row of both tables, more than one round of 100.
         candidates = [(1 + k % ntemp, 1 + (7 * k) % ndens) for k in range(150)]
         # The routine's standard output (the report, the stop notices) into a file.
         sys.stdout.flush()
-        saved_stdout = os.dup(1)
-        os.dup2(os.open("stdout.txt", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 1)
-        with evalfarm.Farm(generations=2, workers=WORKERS) as farm:
+        with descriptor_in_file(1, "stdout.txt"), evalfarm.Farm(generations=2, workers=WORKERS) as farm:
             results = farm.evaluate(candidates)
             self.assertEqual(pool_tasks("vx"), WORKERS)
             self.assertEqual(len(results), len(candidates))
@@ -40,7 +36,6 @@ class LargePool(unittest.TestCase):
                 self.assertAlmostEqual(result.fitness, fitness, places=12, msg=(t, d))
                 self.assertAlmostEqual(result.figure, figure, places=12, msg=(t, d))
             farm.evaluate(candidates[:10])
-        os.dup2(saved_stdout, 1)
         # The last generation told every worker of every sub-pool to stop, each named by
         # its index over the whole pool.
         notices = [line for line in open("stdout.txt").read().splitlines() if "Kill notice" in line]
